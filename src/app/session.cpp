@@ -1,0 +1,128 @@
+#include "app/session.hpp"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/advert_controllers.hpp"
+#include "audio/audio_manager.hpp"
+#include "game/game_manager.hpp"
+#include "game/register.hpp"
+#include "host/log.hpp"
+#include "host/register.hpp"
+#include "throwing/drag_object.hpp"
+#include "throwing/platform.hpp"
+
+namespace tossaro {
+
+void registerAllTypes() {
+    host::registerHostTypes();
+    registerAudioTypes();
+    registerAdTypes();
+    registerGameTypes();
+    registerThrowingTypes();
+}
+
+Session::Session(SessionConfig config) : config_(std::move(config)) {
+    registerAllTypes();
+    host::log::setStderr(config_.echoLog);
+    trace_ = std::make_unique<host::Trace>(config_.traceFile);
+    host::EngineConfig ec;
+    ec.contentDir = config_.contentDir;
+    ec.dataDir = config_.dataDir;
+    ec.language = config_.language;
+    ec.seed = config_.seed;
+    ec.screenWidth = config_.width;
+    ec.screenHeight = config_.height;
+    engine_ = std::make_unique<host::Engine>(ec);
+    engine_->setTrace(trace_.get());
+    input_ = std::make_unique<ScriptedInput>(std::vector<ScriptedEvent>{});
+    engine_->setInputSource(input_.get());
+}
+
+Session::~Session() {
+    engine_.reset();
+    host::log::setStderr(true);
+}
+
+bool Session::openScene(const std::string& name) { return engine_->loadScene(name); }
+
+void Session::runFrames(int n) {
+    for (int i = 0; i < n; ++i) engine_->frame(kFrameSeconds);
+}
+
+namespace {
+// Four decimals keep the state line readable; the values are deterministic anyway.
+double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+} // namespace
+
+std::string Session::stateJson() {
+    using nlohmann::ordered_json;
+    ordered_json s;
+    host::Engine& e = *engine_;
+    s["scene"] = {{"index", e.activeSceneIndex()}, {"name", e.activeSceneName()}};
+    if (GameManager* gm = GameManager::Instance.get()) {
+        ordered_json g;
+        g["CountCheck"] = gm->countCheck;
+        g["checkCount"] = gm->checkCount;
+        g["CanThrow"] = gm->canThrow;
+        g["CheckWin"] = gm->checkWin;
+        g["IsStarted"] = gm->isStarted;
+        g["IsGrounded"] = gm->isGrounded;
+        g["FloorCheckOnce"] = gm->floorCheckOnce;
+        g["DoubleCheck"] = gm->doubleCheck;
+        g["ShowLine"] = gm->showLine;
+        g["IsTutShowed"] = gm->isTutShowed;
+        g["isSpawned"] = gm->isSpawned;
+        g["DoOnce"] = gm->DoOnce;
+        g["OnceShot"] = gm->OnceShot;
+        g["canVibrate"] = gm->canVibrate;
+        g["levelNum"] = gm->levelNum;
+        g["timeRecord"] = round4(gm->timeRecord);
+        s["GameManager"] = g;
+        ordered_json list = ordered_json::array();
+        for (auto& ref : gm->GOHolder) {
+            host::GameObject* o = ref.get();
+            if (!o) continue;
+            // For a composite, the part that carries the throw tells where it is.
+            host::GameObject* part = o;
+            if (DragObject* d = o->getComponentInChildren<DragObject>(true)) part = &d->gameObject();
+            host::Vec3 p = part->position();
+            ordered_json t;
+            t["name"] = o->name;
+            t["x"] = round4(p.x);
+            t["y"] = round4(p.y);
+            t["rotation"] = round4(part->rotation());
+            if (DragObject* d = part->getComponent<DragObject>()) {
+                t["stayTime"] = round4(d->stayTime);
+                t["counted"] = d->isStaticed;
+            }
+            list.push_back(t);
+        }
+        s["throwables"] = list;
+    }
+    return s.dump();
+}
+
+void Session::writeState() {
+    trace_->setFrame(engine_->clock().frameCount());
+    trace_->raw("state", stateJson());
+}
+
+void Session::press(uint64_t f, host::Vec2 w) { input_->add(pointerAt(f, host::InputEvent::Type::Press, w)); }
+void Session::move(uint64_t f, host::Vec2 w) { input_->add(pointerAt(f, host::InputEvent::Type::Move, w)); }
+void Session::release(uint64_t f, host::Vec2 w) {
+    input_->add(pointerAt(f, host::InputEvent::Type::Release, w));
+}
+void Session::key(uint64_t f, host::Key k) {
+    input_->add(keyAt(f, host::InputEvent::Type::KeyDown, k));
+    input_->add(keyAt(f + 1, host::InputEvent::Type::KeyUp, k));
+}
+
+void Session::swipe(uint64_t f, host::Vec2 from, host::Vec2 to, int frames) {
+    press(f, from);
+    for (int i = 1; i <= frames; ++i) move(f + static_cast<uint64_t>(i), host::lerp(from, to, static_cast<float>(i) / frames));
+    release(f + static_cast<uint64_t>(frames) + 1, to);
+}
+
+} // namespace tossaro

@@ -1,0 +1,229 @@
+#include "game/game_manager.hpp"
+
+#include <algorithm>
+
+#include "audio/audio_manager.hpp"
+#include "host/draw/camera.hpp"
+#include "host/log.hpp"
+#include "host/loop/engine.hpp"
+#include "host/content/template_asset.hpp"
+#include "host/ui/tween.hpp"
+
+namespace tossaro {
+
+host::Ref<GameManager> GameManager::Instance;
+
+void GameManager::visit(host::Fields& f) {
+    f.field("item", item);
+    f.field("item2", item2);
+    f.field("tutGO", tutGO);
+    f.field("spawnPos", spawnPos);
+    f.field("numberCheck", numberCheck);
+    f.field("checkCount", checkCount);
+    // A count of 0 would win on the first frame and divide the progress bar by zero.
+    f.require(checkCount >= 1, "checkCount", "must be 1 or more");
+    f.field("finalCameraPosition", finalCameraPosition);
+    f.field("finalCameraSize", finalCameraSize);
+    f.field("commonData", commonData);
+    f.field("checkType", checkType,
+            {{"Bottle", CheckType::Bottle},
+             {"Bacon", CheckType::Bacon},
+             {"KnifeNBacon", CheckType::KnifeNBacon}});
+    f.require(checkType != CheckType::KnifeNBacon || item2 != nullptr, "item2",
+              "a KnifeNBacon level needs its second throwable");
+    f.require(item != nullptr, "item", "a level needs its first throwable");
+    f.field("duration", duration);
+    f.field("smoothness", smoothness);
+    f.require(duration > 0.0f && smoothness > 0.0f, "smoothness",
+              "the white flash needs a positive duration and smoothness");
+}
+
+void GameManager::onCreate() {
+    engine().clock().setTargetFrameRate(60);
+    Instance = host::Ref<GameManager>(this);
+    countCheck = 0;
+    uiHolder = host::Ref<UIHolder>(engine().findFirst<UIHolder>());
+    GOHolder.clear();
+}
+
+void GameManager::onDestroy() {
+    if (Instance.get() == this) Instance.reset();
+}
+
+host::Vec3 GameManager::platformPosition() const {
+    if (host::Component* p = platform.get()) return p->gameObject().position();
+    return {};
+}
+
+void GameManager::onFirstFrame() {
+    for (host::Component* c : engine().findAll<host::Component>())
+        if (c->typeName() == "Platform") {
+            platform = host::Ref<host::Component>(c);
+            break;
+        }
+    if (!platform) host::log::warning("The level has no launch platform: throwables spawn at the origin");
+    rwdAd = host::Ref<RewardedVideoAdScene>(gameObject().getComponent<RewardedVideoAdScene>());
+    interstitial = host::Ref<InterstitialAdScene>(gameObject().getComponent<InterstitialAdScene>());
+    if (rwdAd) rwdAd->LoadRewardedVideo();
+    if (interstitial) interstitial->LoadInterstitial();
+    sceneBuildIndex = engine().activeSceneIndex();
+    sceneName = engine().activeSceneName();
+    if (host::GameObject* hint = tutGO.get()) hint->setPosition(platformPosition() + kHintOffset);
+    UIBind();
+}
+
+void GameManager::update() {
+    float dt = engine().clock().deltaTime();
+    host::Input& in = engine().input();
+    host::GameObject* hint = tutGO.get();
+
+    // 1.
+    timeRecord += dt;
+
+    // 2-4. Keep both adverts loaded; the skip button shows while a video is ready.
+    if (rwdAd && interstitial) {
+        coolDown += dt;
+        if (coolDown > 2.0f && !rwdAd->IsLoaded()) {
+            rwdAd->LoadRewardedVideo();
+            coolDown = 0.0f;
+        }
+        if (UIHolder* ui = uiHolder.get(); ui && ui->Skip) ui->Skip->gameObject().setActive(rwdAd->IsLoaded());
+        coolDown2 += dt;
+        if (coolDown2 > 2.0f && !interstitial->IsLoaded()) {
+            interstitial->LoadInterstitial();
+            coolDown2 = 0.0f;
+        }
+    }
+
+    // 5. The extra throwable, once the first check is counted.
+    if (checkType == CheckType::KnifeNBacon && countCheck == 1 && !isSpawned) {
+        isSpawned = true;
+        SpawnItem(item2);
+    }
+    if (checkType == CheckType::Bottle && countCheck == 1 && !isSpawned) {
+        isSpawned = true;
+        SpawnItem(item);
+    }
+
+    // 6. The first release anywhere starts the level.
+    if (in.pointerReleased() && DoOnce) StartGame();
+
+    // 7. Hide the hint once it has played and the player touches.
+    if (isTutShowed && hint) {
+        if (in.pointerHeld()) {
+            mouseList.push_back(host::Vec3(in.pointerPosition()));
+            mouseList.clear();
+            hint->setActive(false);
+            resetTimeCoolDown = 0.0f;
+        }
+        if (in.pointerReleased()) {
+            hint->setActive(false);
+            resetTimeCoolDown = 0.0f;
+        }
+    }
+
+    // 8. Show the hint again after idle time (not on the first level).
+    if (isStarted && canThrow && engine().activeSceneIndex() != 1 && hint) {
+        resetTimeCoolDown += dt;
+        if (resetTimeCoolDown >= kHintIdleSeconds) hint->setActive(true);
+        if (in.pointerHeld()) {
+            resetTimeCoolDown = 0.0f;
+            hint->setActive(false);
+        }
+    }
+
+    // 9. Equality, not "at least": a count that jumps past checkCount does not win.
+    if (countCheck == checkCount) presentWin();
+
+    // 10. Progress bar.
+    if (UIHolder* ui = uiHolder.get(); ui && ui->progressValue) {
+        host::Image& bar = *ui->progressValue;
+        float f = bar.fillAmount;
+        float r = static_cast<float>(countCheck) / static_cast<float>(checkCount);
+        float t = std::min(dt * 10.0f, 1.0f);
+        bar.setFillAmount(f + (r - f) * t);
+    }
+
+    // 11.
+    Toggle();
+}
+
+void GameManager::presentWin() {
+    if (canVibrate && commonData && commonData->VibrateOn) {
+        engine().device().vibrate();
+        canVibrate = false;
+    }
+    UIHolder* ui = uiHolder.get();
+    if (ui && ui->FinishMenu)
+        engine().tweens().play(host::TweenSystem::moveTo(ui->FinishMenu.get(), {0.0f, 0.0f}, 0.15f));
+    if (ui && ui->ProgressUI) ui->ProgressUI->setActive(false);
+    if (ui && ui->SettingGO) ui->SettingGO->setActive(false);
+    if (host::Camera* cam = engine().mainCamera()) {
+        cam->gameObject().setPosition(finalCameraPosition);
+        cam->orthographicSize = finalCameraSize;
+    }
+    if (ui && ui->FlashWhite) {
+        ui->FlashWhite->gameObject().setActive(true);
+        ui->FlashWhite->setEnabled(true);
+        startSequence(FlashWhite());
+    }
+    if (!OnceShot && commonData && commonData->soundOn) {
+        if (AudioManager* audio = AudioManager::Instance()) {
+            audio->PlaySFX(audio->SS);
+            audio->WinSound();
+        }
+        OnceShot = true;
+    }
+}
+
+void GameManager::SpawnItem(const host::Prefab& _item) {
+    checkWin = false;
+    if (!_item) {
+        host::log::error("SpawnItem was given no template");
+        return;
+    }
+    host::GameObject* copy = engine().instantiate(_item, platformPosition() + kSpawnOffset, _item->rotation);
+    if (copy) GOHolder.emplace_back(copy);
+}
+
+void GameManager::StartGame() {
+    UIHolder* ui = uiHolder.get();
+    if (ui && ui->StartButton) ui->StartButton->gameObject().setActive(false);
+    std::vector<host::TweenStep> slide;
+    if (ui && ui->BGImage) slide.push_back(host::TweenSystem::colorTo(ui->BGImage.get(), {0, 0, 0, 0}, 0.8f));
+    if (ui && ui->InitMenu) slide.push_back(host::TweenSystem::moveTo(ui->InitMenu.get(), {-1200.0f, 0.0f}, 0.55f));
+    engine().tweens().play(std::move(slide));
+    SpawnItem(item);
+    if (engine().activeSceneIndex() == 1)
+        startSequence(SetState());
+    else
+        isStarted = true;
+    if (ui && ui->ProgressUI) ui->ProgressUI->setActive(true);
+    if (ui && ui->SettingGO) ui->SettingGO->setActive(true);
+    if (ui && ui->Skip) ui->Skip->gameObject().setActive(true);
+    if (ui && ui->formLevel) ui->formLevel->text = std::to_string(levelNum);
+    if (ui && ui->toLevel) ui->toLevel->text = std::to_string(levelNum + 1);
+    DoOnce = false;
+}
+
+host::Sequence GameManager::SetState() {
+    co_await host::waitSeconds(1.2f);
+    if (host::GameObject* hint = tutGO.get()) hint->setActive(true);
+}
+
+host::Sequence GameManager::ChangeState() {
+    co_await host::waitSeconds(0.5f);
+    isStarted = true;
+}
+
+void GameManager::LevelReset() {
+    for (host::Ref<host::GameObject>& spawned : GOHolder)
+        if (host::GameObject* o = spawned.get()) engine().destroy(o);
+    GOHolder.clear();
+    isSpawned = false;
+    SpawnItem(item);
+    floorCheckOnce = false;
+    countCheck = 0;
+}
+
+} // namespace tossaro

@@ -1,0 +1,323 @@
+#include "host/content/content_library.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "host/audio/wav.hpp"
+#include "host/content/scene_builder.hpp"
+#include "host/content/template_asset.hpp"
+#include "host/content/type_registry.hpp"
+#include "host/loop/engine.hpp"
+
+namespace host {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kScenePrefix = 14; // "content/scene/"
+constexpr size_t kSceneSuffix = 6;  // ".scene"
+
+json readJson(const std::string& path, const std::string& shown) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ContentError(shown, "file", "cannot be opened");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return json::parse(ss.str());
+    } catch (const json::parse_error& e) {
+        throw ContentError(shown, "file", std::string("is not valid JSON: ") + e.what());
+    }
+}
+
+bool containsType(const json& j, const std::string& typeName) {
+    if (j.is_object()) {
+        auto it = j.find("type");
+        if (it != j.end() && it->is_string() && it->get<std::string>() == typeName) return true;
+        for (auto& [k, v] : j.items())
+            if (containsType(v, typeName)) return true;
+    } else if (j.is_array()) {
+        for (auto& v : j)
+            if (containsType(v, typeName)) return true;
+    }
+    return false;
+}
+
+// Reads the fields of a record from its file; records hold plain values only.
+class RecordReader final : public Fields {
+public:
+    RecordReader(const json& obj, std::string file) : obj_(obj), file_(std::move(file)) {}
+    void finish() {
+        for (auto& [key, v] : obj_.items())
+            if (key != "type" && !used_.count(key))
+                throw ContentError(file_, "field \"" + key + "\"", "unknown field");
+    }
+    void field(const char* n, bool& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_boolean()) fail(n, "expected a boolean");
+            v = j->get<bool>();
+        }
+    }
+    void field(const char* n, int32_t& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_number_integer()) fail(n, "expected an integer");
+            v = j->get<int32_t>();
+        }
+    }
+    void field(const char* n, float& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_number()) fail(n, "expected a number");
+            v = j->get<float>();
+        }
+    }
+    void field(const char* n, std::string& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_string()) fail(n, "expected a string");
+            v = j->get<std::string>();
+        }
+    }
+    void field(const char* n, Vec2&) override { unsupported(n); }
+    void field(const char* n, Vec3&) override { unsupported(n); }
+    void field(const char* n, Color&) override { unsupported(n); }
+    void field(const char* n, std::vector<bool>& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_array()) fail(n, "expected an array of booleans");
+            v.clear();
+            for (auto& e : *j) {
+                if (!e.is_boolean()) fail(n, "expected an array of booleans");
+                v.push_back(e.get<bool>());
+            }
+        }
+    }
+    void field(const char* n, std::vector<float>&) override { unsupported(n); }
+    void field(const char* n, std::vector<Vec2>&) override { unsupported(n); }
+    void field(const char* n, std::vector<std::string>& v) override {
+        if (auto* j = get(n)) {
+            if (!j->is_array()) fail(n, "expected an array of strings");
+            v.clear();
+            for (auto& e : *j) {
+                if (!e.is_string()) fail(n, "expected an array of strings");
+                v.push_back(e.get<std::string>());
+            }
+        }
+    }
+    void field(const char* n, Ref<GameObject>&) override { unsupported(n); }
+    void field(const char* n, std::vector<Ref<GameObject>>&) override { unsupported(n); }
+    void field(const char* n, Prefab&) override { unsupported(n); }
+    void field(const char* n, SoundClipPtr&) override { unsupported(n); }
+    void field(const char* n, std::vector<SoundClipPtr>&) override { unsupported(n); }
+    void field(const char* n, AnimationClipPtr&) override { unsupported(n); }
+    void require(bool ok, const char* n, const char* message) override {
+        if (!ok) fail(n, message);
+    }
+
+protected:
+    void componentRef(const char* n, Ref<Component>&, std::type_index, bool (*)(Component*)) override {
+        unsupported(n);
+    }
+    void record(const char* n, std::shared_ptr<Record>&, std::type_index) override { unsupported(n); }
+    void enumeration(const char* n, int&, const std::vector<std::pair<std::string, int>>&) override {
+        unsupported(n);
+    }
+
+private:
+    const json* get(const char* n) {
+        used_.insert(n);
+        auto it = obj_.find(n);
+        return it == obj_.end() ? nullptr : &*it;
+    }
+    [[noreturn]] void fail(const char* n, const std::string& m) {
+        throw ContentError(file_, std::string("field \"") + n + "\"", m);
+    }
+    void unsupported(const char* n) {
+        if (obj_.contains(n)) fail(n, "records hold plain values only");
+        used_.insert(n);
+    }
+    const json& obj_;
+    std::string file_;
+    std::set<std::string> used_;
+};
+
+} // namespace
+
+ContentError::ContentError(const std::string& file, const std::string& where,
+                           const std::string& message)
+    : std::runtime_error(file + ": " + where + ": " + message), file_(file), where_(where),
+      message_(message) {}
+
+ContentLibrary::ContentLibrary(std::string contentDir) : dir_(std::move(contentDir)) {}
+ContentLibrary::~ContentLibrary() = default;
+
+void ContentLibrary::loadSceneList() {
+    const std::string shown = "content/scenes.json";
+    json doc = readJson(dir_ + "/scenes.json", shown);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+        throw ContentError(shown, "field \"scenes\"", "expected an array of scene paths");
+    scenes_.clear();
+    for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+        const json& e = doc["scenes"][i];
+        std::string where = "scenes[" + std::to_string(i) + "]";
+        if (!e.is_string()) throw ContentError(shown, where, "expected a stored scene path");
+        std::string p = e.get<std::string>();
+        if (p.size() <= kScenePrefix + kSceneSuffix || p.rfind("content/scene/", 0) != 0 ||
+            p.compare(p.size() - kSceneSuffix, kSceneSuffix, ".scene") != 0)
+            throw ContentError(shown, where, "expected \"content/scene/<name>.scene\", got \"" + p + "\"");
+        std::string name = p.substr(kScenePrefix, p.size() - kScenePrefix - kSceneSuffix);
+        if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+            throw ContentError(shown, where, "scene files live directly in content/scene/");
+        if (sceneIndex(name) >= 0) throw ContentError(shown, where, "scene \"" + name + "\" listed twice");
+        scenes_.push_back(SceneEntry{p, name});
+    }
+    if (scenes_.empty()) throw ContentError(shown, "field \"scenes\"", "the scene list is empty");
+}
+
+int ContentLibrary::sceneIndex(const std::string& name) const {
+    for (size_t i = 0; i < scenes_.size(); ++i)
+        if (scenes_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string ContentLibrary::resolveStored(const std::string& storedPath) const {
+    // Stored paths start with "content/", the folder this library reads.
+    return dir_ + "/" + storedPath.substr(std::string("content/").size());
+}
+
+int ContentLibrary::countScenesContaining(const std::string& typeName) {
+    auto it = sceneCounts_.find(typeName);
+    if (it != sceneCounts_.end()) return it->second;
+    int n = 0;
+    for (const SceneEntry& e : scenes_) {
+        try {
+            if (containsType(readJson(resolveStored(e.storedPath), e.storedPath), typeName)) ++n;
+        } catch (const ContentError&) {
+            // A broken scene reports its own error when it is loaded.
+        }
+    }
+    sceneCounts_[typeName] = n;
+    return n;
+}
+
+Prefab ContentLibrary::prefab(const std::string& name) {
+    auto it = prefabs_.find(name);
+    if (it != prefabs_.end()) return it->second;
+    std::string shown = "content/template/" + name + ".json";
+    auto asset = std::make_shared<TemplateAsset>();
+    asset->name = name;
+    asset->file = shown;
+    asset->root = readJson(dir_ + "/template/" + name + ".json", shown);
+    if (asset->root.is_object() && asset->root.contains("rotation") &&
+        asset->root["rotation"].is_number())
+        asset->rotation = asset->root["rotation"].get<float>();
+    // Cache before checking so that a template may refer to itself.
+    prefabs_[name] = asset;
+    try {
+        Engine* engine = Engine::current();
+        Staging staging;
+        SceneBuilder(*engine, *this).buildTemplate(*asset, staging);
+    } catch (...) {
+        prefabs_.erase(name);
+        throw;
+    }
+    return asset;
+}
+
+std::shared_ptr<Record> ContentLibrary::record(const std::string& name, std::type_index expected) {
+    std::string shown = "content/record/" + name + ".json";
+    auto it = records_.find(name);
+    if (it == records_.end()) {
+        json doc = readJson(dir_ + "/record/" + name + ".json", shown);
+        if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string())
+            throw ContentError(shown, "field \"type\"", "expected the record type name");
+        const RecordType* type = types().findRecord(doc["type"].get<std::string>());
+        if (!type) throw ContentError(shown, "field \"type\"", "unknown record type");
+        std::shared_ptr<Record> rec = type->make();
+        RecordReader reader(doc, shown);
+        rec->visit(reader);
+        reader.finish();
+        it = records_.emplace(name, rec).first;
+    }
+    Record& r = *it->second;
+    if (std::type_index(typeid(r)) != expected)
+        throw ContentError(shown, "field \"type\"",
+                           "is a " + types().nameOf(std::type_index(typeid(r))) + ", expected a " +
+                               types().nameOf(expected));
+    return it->second;
+}
+
+SoundClipPtr ContentLibrary::sound(const std::string& name) {
+    auto it = sounds_.find(name);
+    if (it != sounds_.end()) return it->second;
+    std::string shown = "content/sound/" + name + ".wav";
+    std::string path = dir_ + "/sound/" + name + ".wav";
+    std::string error;
+    auto info = readWavInfo(path, &error);
+    if (!info) throw ContentError(shown, "file", error.empty() ? "not a readable WAV file" : error);
+    auto clip = std::make_shared<SoundClip>();
+    clip->name = name;
+    clip->path = path;
+    clip->seconds = info->seconds;
+    sounds_[name] = clip;
+    return clip;
+}
+
+AnimationClipPtr ContentLibrary::animation(const std::string& name) {
+    auto it = animations_.find(name);
+    if (it != animations_.end()) return it->second;
+    std::string shown = "content/anim/" + name + ".json";
+    json doc = readJson(dir_ + "/anim/" + name + ".json", shown);
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = name;
+    if (!doc.is_object()) throw ContentError(shown, "document", "expected a JSON object");
+    for (auto& [key, v] : doc.items())
+        if (key != "length" && key != "loop" && key != "position" && key != "scale" &&
+            key != "alpha" && key != "events")
+            throw ContentError(shown, "field \"" + key + "\"", "unknown field");
+    if (!doc.contains("length") || !doc["length"].is_number() || doc["length"].get<float>() <= 0)
+        throw ContentError(shown, "field \"length\"", "expected a positive number of seconds");
+    clip->length = doc["length"].get<float>();
+    if (doc.contains("loop")) {
+        if (!doc["loop"].is_boolean()) throw ContentError(shown, "field \"loop\"", "expected a boolean");
+        clip->loop = doc["loop"].get<bool>();
+    }
+    auto keys = [&](const char* field, size_t values, std::vector<AnimationKey>& out) {
+        if (!doc.contains(field)) return;
+        const json& arr = doc[field];
+        if (!arr.is_array()) throw ContentError(shown, std::string("field \"") + field + "\"", "expected an array");
+        float last = -1.0f;
+        for (const json& k : arr) {
+            if (!k.is_array() || k.size() != values + 1)
+                throw ContentError(shown, std::string("field \"") + field + "\"",
+                                   "each key is [time, " + std::string(values == 2 ? "x, y]" : "value]"));
+            for (const json& n : k)
+                if (!n.is_number())
+                    throw ContentError(shown, std::string("field \"") + field + "\"", "expected numbers");
+            AnimationKey key;
+            key.time = k[0].get<float>();
+            if (key.time < last)
+                throw ContentError(shown, std::string("field \"") + field + "\"", "key times must not decrease");
+            last = key.time;
+            for (size_t i = 0; i < values; ++i) key.values[i] = k[i + 1].get<float>();
+            out.push_back(key);
+        }
+    };
+    keys("position", 2, clip->position);
+    keys("scale", 2, clip->scale);
+    keys("alpha", 1, clip->alpha);
+    if (doc.contains("events")) {
+        if (!doc["events"].is_array()) throw ContentError(shown, "field \"events\"", "expected an array");
+        for (const json& e : doc["events"]) {
+            if (!e.is_object() || !e.contains("time") || !e["time"].is_number() ||
+                !e.contains("method") || !e["method"].is_string())
+                throw ContentError(shown, "field \"events\"", "each event is {\"time\": s, \"method\": name}");
+            clip->events.push_back(AnimationEventKey{e["time"].get<float>(), e["method"].get<std::string>()});
+        }
+    }
+    animations_[name] = clip;
+    return clip;
+}
+
+} // namespace host

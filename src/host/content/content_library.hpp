@@ -1,0 +1,101 @@
+#pragma once
+// Content on disk: the scene list, templates (copied at run time), shared
+// records (one instance per run), sounds and animation clips.
+//
+// content/scenes.json  {"scenes": ["content/scene/boot.scene", ...]}
+//   Stored paths have the 14-character folder "content/scene/" and the
+//   6-character extension ".scene"; a scene's name is what lies between.
+// content/template/<name>.json  one object tree (same format as a scene object)
+// content/record/<name>.json    {"type": "Common", ...fields}
+// content/sound/<name>.wav, content/anim/<name>.json
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/content/fields.hpp"
+
+namespace host {
+
+/// A content error names the file and the field (or object) it is about.
+class ContentError : public std::runtime_error {
+public:
+    ContentError(const std::string& file, const std::string& where, const std::string& message);
+    const std::string& file() const { return file_; }
+    const std::string& where() const { return where_; }
+    const std::string& message() const { return message_; }
+
+private:
+    std::string file_, where_, message_;
+};
+
+struct SceneEntry {
+    std::string storedPath; // as written in scenes.json
+    std::string name;
+};
+
+struct SoundClip {
+    std::string name;
+    std::string path;
+    double seconds = 0.0;
+};
+
+struct AnimationKey {
+    float time = 0.0f;
+    float values[2] = {0.0f, 0.0f};
+};
+
+struct AnimationEventKey {
+    float time = 0.0f;
+    std::string method;
+};
+
+struct AnimationClip {
+    std::string name;
+    float length = 1.0f; // seconds
+    bool loop = false;
+    std::vector<AnimationKey> position; // local x, y
+    std::vector<AnimationKey> scale;    // x, y
+    std::vector<AnimationKey> alpha;    // values[0]
+    std::vector<AnimationEventKey> events;
+};
+
+class ContentLibrary {
+public:
+    explicit ContentLibrary(std::string contentDir);
+    ~ContentLibrary();
+
+    const std::string& dir() const { return dir_; }
+
+    /// Reads content/scenes.json. Throws ContentError.
+    void loadSceneList();
+    const std::vector<SceneEntry>& scenes() const { return scenes_; }
+    int sceneIndex(const std::string& name) const; // -1 when absent
+    /// File system path of a stored scene path.
+    std::string resolveStored(const std::string& storedPath) const;
+    /// How many scenes of the list contain a component of this type (scanned once per type).
+    int countScenesContaining(const std::string& typeName);
+
+    /// Throws ContentError (file and field) for a missing or broken asset.
+    Prefab prefab(const std::string& name);
+    std::shared_ptr<Record> record(const std::string& name, std::type_index expected);
+    SoundClipPtr sound(const std::string& name);
+    AnimationClipPtr animation(const std::string& name);
+
+    /// Records already created in this run (for the state dump).
+    const std::map<std::string, std::shared_ptr<Record>>& records() const { return records_; }
+
+private:
+    std::string dir_;
+    std::vector<SceneEntry> scenes_;
+    std::map<std::string, Prefab> prefabs_;
+    std::map<std::string, std::shared_ptr<Record>> records_;
+    std::map<std::string, SoundClipPtr> sounds_;
+    std::map<std::string, AnimationClipPtr> animations_;
+    std::map<std::string, int> sceneCounts_;
+    std::vector<std::string> loadingPrefabs_; // cycle detection
+};
+
+} // namespace host

@@ -1,0 +1,22 @@
+#pragma once
+// Orthographic camera. Screen pixels have (0, 0) at the bottom left:
+// pixel (px, py) shows world x = cx + (px / W - 0.5) * 2h * a and
+// y = cy + (py / H - 0.5) * 2h (camera at (cx, cy), half height h, a = W / H).
+
+#include "host/math.hpp"
+#include "host/scene/component.hpp"
+
+namespace host {
+
+class Camera final : public Component {
+public:
+    float orthographicSize = 5.0f; // half the visible height, world units
+    Color backgroundColor{0.55f, 0.78f, 0.92f, 1.0f};
+
+    void visit(Fields& f) override;
+
+    Vec2 screenToWorld(Vec2 pixels, int width, int height) const;
+    Vec2 worldToScreen(Vec2 world, int width, int height) const;
+};
+
+} // namespace host

@@ -1,0 +1,659 @@
+#include "host/loop/engine.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "host/audio/sound_source.hpp"
+#include "host/content/scene_builder.hpp"
+#include "host/content/template_asset.hpp"
+#include "host/content/type_registry.hpp"
+#include "host/draw/camera.hpp"
+#include "host/draw/animation.hpp"
+#include "host/log.hpp"
+#include "host/physics/components.hpp"
+#include "host/services/analytics.hpp"
+#include "host/services/trace.hpp"
+#include "host/store/analytics_queue.hpp"
+#include "host/store/database.hpp"
+#include "host/store/settings_store.hpp"
+#include "host/ui/tween.hpp"
+
+namespace host {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+struct Engine::RunningSequence {
+    Ref<Component> owner;
+    Sequence::Handle handle;
+    bool stopped = false;
+};
+
+void WaitSeconds::await_suspend(Sequence::Handle h) const {
+    Engine* e = Engine::current();
+    h.promise().wakeTime = e->clock().timePrecise() + seconds;
+    h.promise().wakeFrame = e->clock().frameCount() + 1;
+}
+
+void NextFrame::await_suspend(Sequence::Handle h) const {
+    Engine* e = Engine::current();
+    h.promise().wakeTime = 0.0;
+    h.promise().wakeFrame = e->clock().frameCount() + 1;
+}
+
+Engine* Engine::current() { return g_current; }
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), content_(config_.contentDir),
+      physics_(std::make_unique<physics::PhysicsWorld>()),
+      tweens_(std::make_unique<TweenSystem>()) {
+    g_current = this;
+    runResets();
+    device_.setLanguage(config_.language);
+    device_.random().reseed(config_.seed);
+
+    std::string dbPath = ":memory:";
+    if (!config_.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(config_.dataDir, ec);
+        dbPath = (std::filesystem::path(config_.dataDir) / "tossaro.db").string();
+    }
+    database_ = std::make_unique<Database>(dbPath);
+    settings_ = std::make_unique<SettingsStore>(*database_);
+    analyticsQueue_ = std::make_unique<AnalyticsQueue>(*database_);
+    analytics_ = std::make_unique<AnalyticsService>(
+        analyticsQueue_.get(), [this](std::function<void()> n) { post(std::move(n)); });
+    settings_->setObserver([this](const std::string& key, int32_t value) {
+        if (trace_) trace_->setting(key, value);
+    });
+    try {
+        content_.loadSceneList();
+    } catch (const ContentError& e) {
+        lastLoadError_ = e.what();
+        log::error(e.what());
+    }
+}
+
+Engine::~Engine() {
+    g_current = this;
+    // Everything goes, persistent objects too, with their hooks while the subsystems live.
+    for (auto& o : objects_)
+        if (!o->parent_ && !o->destroyRequested_) destroy(o.get());
+    flushDestroys();
+    for (auto& s : sequences_)
+        if (s->handle) s->handle.destroy();
+    sequences_.clear();
+    objects_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+void Engine::setTrace(Trace* trace) {
+    trace_ = trace;
+    device_.setTrace(trace);
+    analytics_->setTrace(trace);
+}
+
+void Engine::setScreenSize(int w, int h) {
+    config_.screenWidth = std::max(1, w);
+    config_.screenHeight = std::max(1, h);
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+void Engine::frame(double realSeconds) {
+    g_current = this;
+    if (trace_) trace_->setFrame(clock_.frameCount());
+
+    // 1. Scene change requested during the previous frame.
+    applySceneChange();
+    flushDestroys();
+
+    // 2. Input.
+    input_.beginFrame();
+    if (inputSource_) inputSource_->poll(*this, clock_.frameCount(), input_);
+
+    // 3. Clock.
+    int steps = clock_.advance(realSeconds);
+
+    // 4. Button handlers.
+    if (uiDispatch_) uiDispatch_();
+    flushDestroys();
+
+    // 5. First frame.
+    runFirstFrames();
+    flushDestroys();
+
+    // 6. Fixed steps.
+    runFixedSteps(steps);
+
+    // 7. Updates.
+    runUpdates();
+    flushDestroys();
+
+    // 8. Sequences, tweens, animations, timers, notifications.
+    runLateFrame();
+
+    // 9. Render and post-render callbacks.
+    if (renderer_) renderer_->render(*this);
+    if (Camera* cam = mainCamera()) {
+        std::vector<Ref<Component>> comps;
+        for (auto& c : cam->gameObject().components()) comps.emplace_back(c.get());
+        for (auto& r : comps)
+            if (Component* c = r.get(); c && c->started_ && c->isActiveAndEnabled()) c->onPostRender();
+    }
+    flushDestroys();
+    compactSequences();
+    clock_.endFrame();
+}
+
+void Engine::runFirstFrames() {
+    // Components created by a first-frame hook get theirs in the same pass.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->dead_ || c->started_ || !c->created_ || c->owner_->destroyRequested_) continue;
+        if (!c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->onFirstFrame();
+    }
+}
+
+void Engine::runFixedSteps(int steps) {
+    for (int s = 0; s < steps; ++s) {
+        clock_.setInFixedStep(true);
+        size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c->dead_ || !c->started_ || c->owner_->destroyRequested_) continue;
+            if (c->isActiveAndEnabled()) c->fixedUpdate();
+        }
+        flushDestroys();
+        physics_->step(static_cast<float>(Clock::kFixedStep));
+        for (Rigidbody* rb : std::vector<Rigidbody*>(bodies_)) rb->syncFromBody();
+        deliverContacts();
+        clock_.setInFixedStep(false);
+        flushDestroys();
+    }
+}
+
+namespace {
+
+Collider* colliderFromUser(uint64_t user) {
+    Object* o = detail::lookupHandle(static_cast<uint32_t>(user >> 32),
+                                     static_cast<uint32_t>(user & 0xffffffffu));
+    return dynamic_cast<Collider*>(o);
+}
+
+// The collider's object, and the body's object when that is another one.
+std::vector<Ref<GameObject>> contactTargets(Collider& c) {
+    std::vector<Ref<GameObject>> out{Ref<GameObject>(&c.gameObject())};
+    if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
+        out.emplace_back(&rb->gameObject());
+    return out;
+}
+
+} // namespace
+
+void Engine::deliverContacts() {
+    using Kind = physics::ContactEvent::Kind;
+    std::vector<physics::ContactEvent> events = physics_->events();
+    for (const physics::ContactEvent& ev : events) {
+        Ref<Collider> a(colliderFromUser(ev.userA));
+        Ref<Collider> b(colliderFromUser(ev.userB));
+        if (!a || !b) continue;
+        auto deliver = [&](Ref<Collider> self, Ref<Collider> other, Vec2 normal) {
+            if (!self || !other) return;
+            for (Ref<GameObject>& target : contactTargets(*self)) {
+                GameObject* obj = target.get();
+                if (!obj || obj->destroyRequested_ || !obj->activeInHierarchy()) continue;
+                std::vector<Ref<Component>> comps;
+                for (auto& c : obj->components()) comps.emplace_back(c.get());
+                for (Ref<Component>& r : comps) {
+                    Component* c = r.get();
+                    Collider* o = other.get();
+                    if (!c || !o || !c->created_ || obj->destroyRequested_) continue;
+                    switch (ev.kind) {
+                    case Kind::TriggerEnter: c->onTriggerEnter(*o); break;
+                    case Kind::TriggerStay: c->onTriggerStay(*o); break;
+                    case Kind::TriggerExit: c->onTriggerExit(*o); break;
+                    case Kind::CollisionEnter: {
+                        Collision col;
+                        col.collider = o;
+                        col.rigidbody = o->attachedRigidbody();
+                        col.gameObject = col.rigidbody ? &col.rigidbody->gameObject() : &o->gameObject();
+                        col.point = ev.point;
+                        col.normal = normal;
+                        col.relativeVelocity = ev.relativeVelocity;
+                        c->onCollisionEnter(col);
+                        break;
+                    }
+                    }
+                }
+            }
+        };
+        deliver(a, b, ev.normal);
+        deliver(b, a, -ev.normal);
+        flushDestroys();
+    }
+}
+
+void Engine::runUpdates() {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->dead_ || !c->started_ || c->owner_->destroyRequested_) continue;
+        if (c->isActiveAndEnabled()) c->update();
+    }
+}
+
+void Engine::runLateFrame() {
+    resumeSequences();
+    flushDestroys();
+    tweens_->advance(clock_.deltaTime());
+    std::vector<Ref<Animation>> anims(animations_.begin(), animations_.end());
+    for (Ref<Animation>& a : anims)
+        if (Animation* anim = a.get(); anim && !anim->gameObject().destroyRequested())
+            anim->advance(clock_.deltaTime());
+    flushDestroys();
+    double now = clock_.timePrecise();
+    for (size_t i = 0; i < delayedDestroys_.size();) {
+        if (delayedDestroys_[i].dueTime <= now + 1e-9) {
+            Ref<GameObject> target = delayedDestroys_[i].object;
+            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<long>(i));
+            if (GameObject* o = target.get()) destroy(o);
+        } else {
+            ++i;
+        }
+    }
+    flushDestroys();
+    std::vector<std::function<void()>> due;
+    due.swap(notifications_);
+    for (auto& n : due) {
+        n();
+        flushDestroys();
+    }
+}
+
+void Engine::post(std::function<void()> notification) { notifications_.push_back(std::move(notification)); }
+
+// ---------------------------------------------------------------------------
+// Sequences
+
+void Engine::startSequence(Component& owner, Sequence&& sequence) {
+    Sequence::Handle h = sequence.release();
+    if (!h) return;
+    if (!owner.owner_ || !owner.owner_->activeInHierarchy() || owner.owner_->destroyRequested_) {
+        log::warning("A sequence was started on the inactive object \"" + owner.gameObject().path() +
+                     "\" and does not run");
+        h.destroy();
+        return;
+    }
+    auto rs = std::make_unique<RunningSequence>();
+    rs->owner = Ref<Component>(&owner);
+    rs->handle = h;
+    RunningSequence* raw = rs.get();
+    sequences_.push_back(std::move(rs));
+    ++resumeDepth_;
+    h.resume(); // runs up to its first wait, inside the call
+    --resumeDepth_;
+    if (h.done()) raw->stopped = true;
+}
+
+void Engine::stopSequences(const Component& owner) {
+    for (auto& s : sequences_)
+        if (s->owner.get() == &owner) s->stopped = true;
+}
+
+void Engine::resumeSequences() {
+    size_t n = sequences_.size();
+    double now = clock_.timePrecise();
+    uint64_t frame = clock_.frameCount();
+    for (size_t i = 0; i < n; ++i) {
+        RunningSequence* rs = sequences_[i].get();
+        if (rs->stopped) continue;
+        Component* owner = rs->owner.get();
+        if (!owner || owner->dead_ || owner->owner_->destroyRequested_ ||
+            !owner->owner_->activeInHierarchy()) {
+            rs->stopped = true;
+            continue;
+        }
+        auto& p = rs->handle.promise();
+        if (frame < p.wakeFrame || now + 1e-9 < p.wakeTime) continue;
+        ++resumeDepth_;
+        rs->handle.resume();
+        --resumeDepth_;
+        if (rs->handle.done()) rs->stopped = true;
+    }
+}
+
+void Engine::compactSequences() {
+    if (resumeDepth_ > 0) return;
+    std::erase_if(sequences_, [](const std::unique_ptr<RunningSequence>& s) {
+        if (!s->stopped) return false;
+        s->handle.destroy();
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Scenes
+
+int Engine::sceneCount() const { return static_cast<int>(content_.scenes().size()); }
+
+std::string Engine::activeSceneName() const {
+    if (activeScene_ < 0 || activeScene_ >= sceneCount()) return {};
+    return content_.scenes()[static_cast<size_t>(activeScene_)].name;
+}
+
+std::string Engine::activeScenePath() const {
+    if (activeScene_ < 0 || activeScene_ >= sceneCount()) return {};
+    return content_.scenes()[static_cast<size_t>(activeScene_)].storedPath;
+}
+
+void Engine::loadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        log::error("Scene build index " + std::to_string(buildIndex) +
+                   " is outside the scene list (" + std::to_string(sceneCount()) + " scenes)");
+        return;
+    }
+    pendingScene_ = buildIndex;
+}
+
+bool Engine::loadScene(const std::string& name) {
+    int index = content_.sceneIndex(name);
+    if (index < 0) return false;
+    loadScene(index);
+    return true;
+}
+
+namespace {
+nlohmann::json readSceneFile(const std::string& path, const std::string& shown) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ContentError(shown, "file", "cannot be opened");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return nlohmann::json::parse(ss.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw ContentError(shown, "file", std::string("is not valid JSON: ") + e.what());
+    }
+}
+} // namespace
+
+std::string Engine::validateScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) return "no scene at build index " + std::to_string(buildIndex);
+    const SceneEntry& e = content_.scenes()[static_cast<size_t>(buildIndex)];
+    try {
+        Staging staging;
+        nlohmann::json doc = readSceneFile(content_.resolveStored(e.storedPath), e.storedPath);
+        SceneBuilder(*this, content_).buildScene(e.storedPath, doc, staging);
+    } catch (const ContentError& err) {
+        return err.what();
+    }
+    return {};
+}
+
+void Engine::applySceneChange() {
+    if (!pendingScene_) return;
+    int index = *pendingScene_;
+    pendingScene_.reset();
+    const SceneEntry& e = content_.scenes()[static_cast<size_t>(index)];
+    Staging staging;
+    try {
+        nlohmann::json doc = readSceneFile(content_.resolveStored(e.storedPath), e.storedPath);
+        SceneBuilder(*this, content_).buildScene(e.storedPath, doc, staging);
+    } catch (const ContentError& err) {
+        lastLoadError_ = err.what();
+        log::error(std::string("Scene \"") + e.name + "\" was not started: " + err.what());
+        return;
+    }
+    lastLoadError_.clear();
+    unloadScene();
+    activeScene_ = index;
+    if (trace_) trace_->scene(index, e.name);
+    goLive(staging, true);
+}
+
+void Engine::unloadScene() {
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_)
+        if (!o->parent_ && !o->persistent_ && !o->destroyRequested_) roots.push_back(o.get());
+    for (GameObject* r : roots) destroy(r);
+    delayedDestroys_.clear();
+    flushDestroys();
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+void Engine::registerComponent(Component& c) {
+    c.creationOrder_ = nextCreationOrder_++;
+    components_.push_back(&c);
+}
+
+void Engine::goLive(Staging& staging, bool /*sceneLoad*/) {
+    std::vector<GameObject*> created;
+    for (auto& o : staging.objects) {
+        o->live_ = true;
+        o->id_ = nextObjectId_++;
+        created.push_back(o.get());
+        objects_.push_back(std::move(o));
+    }
+    staging.objects.clear();
+    for (GameObject* o : created)
+        for (auto& c : o->components_) registerComponent(*c);
+    activateObjects(created);
+}
+
+void Engine::activateObjects(const std::vector<GameObject*>& created) {
+    // Bodies before colliders before joints, so that each finds what it attaches to.
+    for (int pass = 0; pass < 3; ++pass)
+        for (GameObject* o : created)
+            for (auto& c : o->components_) c->attach(pass);
+    std::vector<Ref<GameObject>> refs(created.begin(), created.end());
+    for (Ref<GameObject>& r : refs) {
+        GameObject* o = r.get();
+        if (!o || o->destroyRequested_) continue;
+        std::vector<Ref<Component>> comps;
+        for (auto& c : o->components_) comps.emplace_back(c.get());
+        for (Ref<Component>& cr : comps) {
+            Component* c = cr.get();
+            if (!c || !o->activeInHierarchy() || o->destroyRequested_) continue;
+            if (!c->created_) createComponent(*c);
+            if (c->enabled_ && o->activeInHierarchy()) enableComponent(*c);
+        }
+    }
+}
+
+void Engine::createComponent(Component& c) {
+    if (c.created_) return;
+    c.created_ = true;
+    c.onCreate();
+}
+
+void Engine::enableComponent(Component& c) {
+    if (c.liveEnabled_ || c.dead_) return;
+    c.liveEnabled_ = true;
+    c.onEnable();
+}
+
+void Engine::disableComponent(Component& c) {
+    if (!c.liveEnabled_) return;
+    c.liveEnabled_ = false;
+    c.onDisable();
+}
+
+GameObject* Engine::createObject(const std::string& name) {
+    Staging staging;
+    staging.objects.push_back(std::make_unique<GameObject>(*this, name));
+    GameObject* o = staging.objects.back().get();
+    goLive(staging, false);
+    return o;
+}
+
+GameObject* Engine::instantiate(const Prefab& prefab, Vec3 position, float rotationDeg) {
+    if (!prefab) {
+        log::error("Instantiate was given no template");
+        return nullptr;
+    }
+    Staging staging;
+    GameObject* root = nullptr;
+    try {
+        root = SceneBuilder(*this, content_).buildTemplate(*prefab, staging);
+    } catch (const ContentError& e) {
+        log::error(e.what());
+        return nullptr;
+    }
+    root->localPosition_ = position;
+    root->localRotation_ = rotationDeg;
+    goLive(staging, false);
+    return root;
+}
+
+GameObject* Engine::instantiate(const Prefab& prefab) {
+    if (!prefab) return instantiate(prefab, {}, 0.0f);
+    Vec3 pos;
+    if (prefab->root.is_object() && prefab->root.contains("position") && prefab->root["position"].is_array()) {
+        const auto& p = prefab->root["position"];
+        pos = {p[0].get<float>(), p[1].get<float>(), p.size() > 2 ? p[2].get<float>() : 0.0f};
+    }
+    return instantiate(prefab, pos, prefab->rotation);
+}
+
+void Engine::destroy(GameObject* object, float delaySeconds) {
+    if (!object || !object->live_ || object->destroyRequested_) return;
+    if (delaySeconds > 0.0f) {
+        delayedDestroys_.push_back(DelayedDestroy{Ref<GameObject>(object), clock_.timePrecise() + delaySeconds});
+        return;
+    }
+    std::vector<GameObject*> stack{object};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->destroyRequested_ = true;
+        for (GameObject* c : o->children_) stack.push_back(c);
+    }
+    destroyQueue_.emplace_back(object);
+}
+
+void Engine::dontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    GameObject* root = object->root();
+    root->persistent_ = true;
+}
+
+void Engine::flushDestroys() {
+    if (flushing_ || destroyQueue_.empty()) return;
+    flushing_ = true;
+    std::vector<GameObject*> dead;
+    while (!destroyQueue_.empty()) {
+        std::vector<Ref<GameObject>> batch;
+        batch.swap(destroyQueue_);
+        for (Ref<GameObject>& r : batch) {
+            GameObject* root = r.get();
+            if (!root || root->dead_) continue;
+            // Parents before children: onDisable then onDestroy for each component.
+            std::vector<GameObject*> order;
+            std::vector<GameObject*> stack{root};
+            while (!stack.empty()) {
+                GameObject* o = stack.back();
+                stack.pop_back();
+                if (o->dead_) continue;
+                order.push_back(o);
+                for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+            }
+            for (GameObject* o : order) {
+                o->dead_ = true;
+                dead.push_back(o);
+                for (auto& c : o->components_) {
+                    stopSequences(*c);
+                    if (c->liveEnabled_) {
+                        c->liveEnabled_ = false;
+                        c->onDisable();
+                    }
+                    if (c->created_) c->onDestroy();
+                }
+            }
+            for (GameObject* o : order) {
+                for (auto& c : o->components_) {
+                    c->detach();
+                    c->dead_ = true;
+                }
+                if (o->staticBody) physics_->destroyBody(o->staticBody);
+            }
+        }
+    }
+    std::erase_if(components_, [](Component* c) { return c->dead_; });
+    for (GameObject* o : dead)
+        if (o->parent_ && !o->parent_->dead_) std::erase(o->parent_->children_, o);
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
+    flushing_ = false;
+}
+
+GameObject* Engine::findObject(const std::string& path) const {
+    std::vector<std::string> parts;
+    std::stringstream ss(path);
+    std::string part;
+    while (std::getline(ss, part, '/')) parts.push_back(part);
+    if (parts.empty()) return nullptr;
+    for (auto& o : objects_) {
+        if (o->parent_ || o->destroyRequested_ || o->name != parts[0]) continue;
+        GameObject* cur = o.get();
+        for (size_t i = 1; cur && i < parts.size(); ++i) cur = cur->findChild(parts[i]);
+        if (cur) return cur;
+    }
+    return nullptr;
+}
+
+Camera* Engine::mainCamera() const {
+    Camera* first = nullptr;
+    for (auto& o : objects_) {
+        if (o->destroyRequested_ || !o->activeInHierarchy()) continue;
+        if (Camera* c = o->getComponent<Camera>(); c && c->enabled()) {
+            if (o->tag == "MainCamera") return c;
+            if (!first) first = c;
+        }
+    }
+    return first;
+}
+
+Vec2 Engine::screenToWorld(Vec2 px) const {
+    Camera* cam = mainCamera();
+    if (!cam) return px;
+    return cam->screenToWorld(px, config_.screenWidth, config_.screenHeight);
+}
+
+Vec2 Engine::worldToScreen(Vec2 world) const {
+    Camera* cam = mainCamera();
+    if (!cam) return world;
+    return cam->worldToScreen(world, config_.screenWidth, config_.screenHeight);
+}
+
+void Engine::registerAnimation(Animation* a) {
+    if (std::find(animations_.begin(), animations_.end(), a) == animations_.end()) animations_.push_back(a);
+}
+void Engine::unregisterAnimation(Animation* a) { std::erase(animations_, a); }
+void Engine::registerBody(Rigidbody* b) { bodies_.push_back(b); }
+void Engine::unregisterBody(Rigidbody* b) { std::erase(bodies_, b); }
+void Engine::registerSound(SoundSource* s) { sounds_.push_back(s); }
+void Engine::unregisterSound(SoundSource* s) { std::erase(sounds_, s); }
+
+void Engine::objectMoved(GameObject& object) {
+    std::vector<GameObject*> stack{&object};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (Rigidbody* rb = o->getComponent<Rigidbody>())
+            rb->teleportToObject();
+        else if (o->staticBody)
+            physics_->setTransform(o->staticBody, o->position().xy(), o->rotation());
+        for (GameObject* c : o->children_) stack.push_back(c);
+    }
+}
+
+} // namespace host

@@ -1,0 +1,50 @@
+#pragma once
+// The trace: JSON lines, one per event, each with the frame number and a kind.
+// It is the black-box interface of headless runs; tests and tools read it.
+// Output is deterministic: same scene, input and seed give the same bytes.
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/log.hpp"
+
+namespace host {
+
+class Trace {
+public:
+    /// Writes to a file; an empty path keeps the lines in memory only.
+    explicit Trace(const std::string& path = {});
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    void setFrame(uint64_t frame) { frame_ = frame; }
+
+    void log(LogLevel level, const std::string& text);
+    void scene(int index, const std::string& name);
+    void setting(const std::string& key, int32_t value);
+    void analytics(const std::string& name, double value,
+                   const std::map<std::string, std::string>& params);
+    void sound(const std::string& source, const std::string& clip);
+    void vibrate();
+    /// Any other kind: `fieldsJson` is a JSON object whose members follow frame and kind.
+    void raw(const std::string& kind, const std::string& fieldsJson);
+
+    /// Every line written so far (also kept when writing to a file).
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool ok() const { return ok_; }
+
+private:
+    void emit(const std::string& kind, const std::string& membersJson);
+
+    std::ofstream file_;
+    bool ok_ = true;
+    uint64_t frame_ = 0;
+    std::vector<std::string> lines_;
+    int logListener_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,250 @@
+#include "host/store/database.hpp"
+
+#include "host/log.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <sqlite3.h>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr const char* kMemory = ":memory:";
+// Another instance of the game may hold the file for one write; wait that long before giving up.
+constexpr int kBusyTimeoutMs = 1000;
+constexpr size_t kMaxReportChars = 160; // of an integrity report, in the log line
+// Files SQLite keeps next to a database; they travel with it when it is moved aside.
+constexpr const char* kSidecarSuffixes[] = {"-journal", "-wal", "-shm"};
+
+struct TableShape {
+    const char* name;
+    const char* createSql;
+    const char* primaryKey;
+    /// Declared type the primary key needs, or nullptr. "INTEGER" makes id the rowid, which
+    /// AUTOINCREMENT relies on.
+    const char* primaryKeyType;
+    std::vector<std::string> columns;
+};
+
+const std::vector<TableShape>& tableShapes() {
+    static const std::vector<TableShape> shapes = {
+        {"settings",
+         "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER)",
+         "key",
+         nullptr,
+         {"key", "value"}},
+        {"analytics_queue",
+         "CREATE TABLE analytics_queue(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, value "
+         "REAL, params TEXT)",
+         "id",
+         "INTEGER",
+         {"id", "name", "value", "params"}},
+    };
+    return shapes;
+}
+
+// Only these codes mean the bytes are bad; busy, I/O and permission errors leave the file alone.
+bool isDamageCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool equalsNoCase(const std::string& a, const char* b) {
+    return sqlite3_stricmp(a.c_str(), b) == 0;
+}
+
+std::string columnText(sqlite3_stmt* s, int column) {
+    const unsigned char* text = sqlite3_column_text(s, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(s, column))
+                : std::string();
+}
+
+/// Prepares without logging; the caller decides what a failure means.
+int prepareQuietly(sqlite3* db, const char* sql, Statement& out, unsigned flags = 0) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v3(db, sql, -1, flags, &statement, nullptr);
+    out.reset(statement);
+    return rc;
+}
+
+bool exists(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+}
+
+/// Renames `path` (and its sidecar files) to the first free "<path>.damaged[-n]"; returns the
+/// new path, or an empty string with `error` set.
+std::string moveAside(const std::string& path, std::string& error) {
+    std::string target = path + ".damaged";
+    for (int n = 2; exists(target); ++n)
+        target = path + ".damaged-" + std::to_string(n);
+    std::error_code ec;
+    std::filesystem::rename(path, target, ec);
+    if (ec) {
+        error = ec.message();
+        return {};
+    }
+    for (const char* suffix : kSidecarSuffixes) {
+        if (exists(path + suffix)) std::filesystem::rename(path + suffix, target + suffix, ec);
+    }
+    return target;
+}
+
+} // namespace
+
+void StatementDeleter::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+Database::Database(const std::string& path) : path_(path) {
+    std::string reason;
+    OpenResult result = openAndCheck(path, reason);
+    if (result == OpenResult::Damaged) {
+        close();
+        std::string moveError;
+        std::string aside = moveAside(path, moveError);
+        if (aside.empty()) {
+            reason += "; moving it aside failed: " + moveError;
+        } else {
+            recovered_ = true;
+            log::error("Settings database " + path + " is damaged (" + reason + "); moved it to " +
+                       aside + " and started a fresh one");
+            result = openAndCheck(path, reason);
+        }
+    }
+    if (result != OpenResult::Ok) {
+        close();
+        log::error("Settings database " + path + " cannot be used (" + reason +
+                   "); settings are kept in memory for this run only");
+        openAndCheck(kMemory, reason);
+    }
+}
+
+Database::~Database() {
+    close();
+}
+
+void Database::close() {
+    // close_v2 defers the close until statements still held by a store are finalized.
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+Database::OpenResult Database::openAndCheck(const std::string& file, std::string& reason) {
+    auto fail = [&](int rc) {
+        reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Unusable;
+    };
+
+    if (file != kMemory) {
+        std::filesystem::path parent = std::filesystem::path(file).parent_path();
+        std::error_code ec;
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    }
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+    // The first read of the file happens here, so garbage and truncation show up as error codes;
+    // damage inside pages that still parse shows up as rows other than "ok".
+    {
+        Statement check;
+        rc = prepareQuietly(db_, "PRAGMA quick_check", check);
+        if (rc != SQLITE_OK) return fail(rc);
+        rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW) return fail(rc);
+        std::string first = columnText(check.get(), 0);
+        if (first != "ok") {
+            // The report can span many lines; the log keeps one short line of it.
+            std::replace(first.begin(), first.end(), '\n', ' ');
+            reason = "integrity check: " + first.substr(0, kMaxReportChars);
+            return OpenResult::Damaged;
+        }
+    }
+
+    rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+
+    Statement kind;
+    Statement columns;
+    rc = prepareQuietly(db_, "SELECT type FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE", kind);
+    if (rc != SQLITE_OK) return fail(rc);
+    rc = prepareQuietly(db_, "SELECT name, type, pk FROM pragma_table_info(?1)", columns);
+    if (rc != SQLITE_OK) return fail(rc);
+
+    // Every table is checked before anything is written, so a file found damaged is moved aside
+    // exactly as it was.
+    std::string missingTablesSql;
+    for (const TableShape& shape : tableShapes()) {
+        sqlite3_reset(kind.get());
+        sqlite3_bind_text(kind.get(), 1, shape.name, -1, SQLITE_STATIC);
+        rc = sqlite3_step(kind.get());
+        if (rc == SQLITE_DONE) {
+            missingTablesSql += std::string(shape.createSql) + ";";
+            continue;
+        }
+        if (rc != SQLITE_ROW) return fail(rc);
+        std::string type = columnText(kind.get(), 0);
+        if (type != "table") {
+            reason = std::string(shape.name) + " is a " + type + ", not a table";
+            return OpenResult::Damaged;
+        }
+
+        sqlite3_reset(columns.get());
+        sqlite3_bind_text(columns.get(), 1, shape.name, -1, SQLITE_STATIC);
+        std::vector<std::string> missing = shape.columns;
+        bool keyOk = false;
+        int keyColumns = 0;
+        while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+            std::string name = columnText(columns.get(), 0);
+            std::erase_if(missing,
+                          [&](const std::string& c) { return equalsNoCase(name, c.c_str()); });
+            if (sqlite3_column_int(columns.get(), 2) > 0) {
+                ++keyColumns;
+                keyOk = equalsNoCase(name, shape.primaryKey) &&
+                        (!shape.primaryKeyType ||
+                         equalsNoCase(columnText(columns.get(), 1), shape.primaryKeyType));
+            }
+        }
+        if (rc != SQLITE_DONE) return fail(rc);
+        if (!missing.empty() || keyColumns != 1 || !keyOk) {
+            reason = std::string("table ") + shape.name + " has an unexpected layout";
+            return OpenResult::Damaged;
+        }
+    }
+    kind.reset();
+    columns.reset();
+
+    // Only missing tables are created, so a valid read-only file opens without writing.
+    if (!missingTablesSql.empty()) {
+        rc = sqlite3_exec(db_, ("BEGIN;" + missingTablesSql + "COMMIT;").c_str(), nullptr, nullptr,
+                          nullptr);
+        if (rc != SQLITE_OK) {
+            reason = std::string("cannot create the tables: ") + sqlite3_errmsg(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            // A file that cannot take the tables (read-only, damaged) counts as damaged; a lock
+            // or an I/O error does not.
+            return isDamageCode(rc) || (rc & 0xff) == SQLITE_READONLY ? OpenResult::Damaged
+                                                                      : OpenResult::Unusable;
+        }
+    }
+    return OpenResult::Ok;
+}
+
+Statement Database::prepare(const char* sql) {
+    Statement statement;
+    if (!db_ || prepareQuietly(db_, sql, statement, SQLITE_PREPARE_PERSISTENT) != SQLITE_OK) {
+        logError(std::string("Preparing \"") + sql + "\"");
+        statement.reset();
+    }
+    return statement;
+}
+
+void Database::logError(const std::string& action) {
+    log::error(action + " failed in " + path_ + ": " +
+               (db_ ? sqlite3_errmsg(db_) : "no database connection"));
+}
+
+} // namespace host

@@ -1,0 +1,43 @@
+#include "host/ui/widgets.hpp"
+
+#include <algorithm>
+
+#include "host/content/fields.hpp"
+
+namespace host {
+
+void RectWidget::visit(Fields& f) {
+    f.field("anchoredPosition", anchoredPosition);
+    f.field("size", size);
+    f.field("anchorMin", anchorMin);
+    f.field("anchorMax", anchorMax);
+    f.field("pivot", pivot);
+}
+
+void Image::visit(Fields& f) {
+    f.field("sprite", sprite);
+    f.field("color", color);
+    f.field("fillAmount", fillAmount);
+    f.require(fillAmount >= 0.0f && fillAmount <= 1.0f, "fillAmount", "must lie in 0..1");
+}
+
+void Image::setFillAmount(float v) { fillAmount = std::clamp(v, 0.0f, 1.0f); }
+
+void Text::visit(Fields& f) {
+    f.field("text", text);
+    f.field("fontSize", fontSize);
+    f.field("color", color);
+    f.field("alignment", alignment);
+    f.require(alignment == "left" || alignment == "center" || alignment == "right", "alignment",
+              "expected one of left, center, right");
+}
+
+void Button::visit(Fields&) {}
+
+void Button::click() {
+    // Snapshot: a handler may add or clear handlers.
+    std::vector<std::function<void()>> run = handlers_;
+    for (auto& h : run) h();
+}
+
+} // namespace host
