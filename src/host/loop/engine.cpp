@@ -262,7 +262,7 @@ void Engine::runLateFrame() {
     flushDestroys();
     double now = clock_.timePrecise();
     for (size_t i = 0; i < delayedDestroys_.size();) {
-        if (delayedDestroys_[i].dueTime <= now + 1e-9) {
+        if (delayedDestroys_[i].dueTime <= now + 1e-6) {
             Ref<GameObject> target = delayedDestroys_[i].object;
             delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<long>(i));
             if (GameObject* o = target.get()) destroy(o);
@@ -323,7 +323,8 @@ void Engine::resumeSequences() {
             continue;
         }
         auto& p = rs->handle.promise();
-        if (frame < p.wakeFrame || now + 1e-9 < p.wakeTime) continue;
+        // Waits are given in float seconds: allow for their rounding (0.1f is 0.1 + 1.5e-9).
+        if (frame < p.wakeFrame || now + 1e-6 < p.wakeTime) continue;
         ++resumeDepth_;
         rs->handle.resume();
         --resumeDepth_;
@@ -408,8 +409,8 @@ void Engine::applySceneChange() {
         nlohmann::json doc = readSceneFile(content_.resolveStored(e.storedPath), e.storedPath);
         SceneBuilder(*this, content_).buildScene(e.storedPath, doc, staging);
     } catch (const ContentError& err) {
-        lastLoadError_ = err.what();
-        log::error(std::string("Scene \"") + e.name + "\" was not started: " + err.what());
+        lastLoadError_ = e.storedPath + " was not started: " + err.what();
+        log::error(lastLoadError_);
         return;
     }
     lastLoadError_.clear();

@@ -15,10 +15,13 @@ void AnalyticsService::initialize(std::function<void()> onComplete,
     onVisibility_ = std::move(onVisibility);
     if (initializing_) return;
     initializing_ = true;
-    post_([this, onComplete = std::move(onComplete)] {
-        initializing_ = false;
-        initialized_ = !initFails_;
-        if (onComplete) onComplete();
+    // The answer comes back on a later frame, as a real service's would.
+    post_([this, onComplete = std::move(onComplete)]() mutable {
+        post_([this, onComplete = std::move(onComplete)] {
+            initializing_ = false;
+            initialized_ = !initFails_;
+            if (onComplete) onComplete();
+        });
     });
 }
 

@@ -1,0 +1,3 @@
+#include "host/physics/physics_world.hpp"
+#include <gtest/gtest.h>
+TEST(X,Y){ host::physics::PhysicsWorld w; }
