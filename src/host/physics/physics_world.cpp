@@ -18,28 +18,40 @@ namespace {
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 
-b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
-Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
+b2Vec2 toB2(Vec2 v) {
+    return {v.x, v.y};
+}
+Vec2 fromB2(const b2Vec2& v) {
+    return {v.x, v.y};
+}
 
 b2BodyType toB2(BodyType t) {
     switch (t) {
-    case BodyType::Static: return b2_staticBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Dynamic: return b2_dynamicBody;
+    case BodyType::Static:
+        return b2_staticBody;
+    case BodyType::Kinematic:
+        return b2_kinematicBody;
+    case BodyType::Dynamic:
+        return b2_dynamicBody;
     }
     return b2_staticBody;
 }
 
 BodyType fromB2(b2BodyType t) {
     switch (t) {
-    case b2_staticBody: return BodyType::Static;
-    case b2_kinematicBody: return BodyType::Kinematic;
-    case b2_dynamicBody: return BodyType::Dynamic;
+    case b2_staticBody:
+        return BodyType::Static;
+    case b2_kinematicBody:
+        return BodyType::Kinematic;
+    case b2_dynamicBody:
+        return BodyType::Dynamic;
     }
     return BodyType::Static;
 }
 
-bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 /// Checks what b2PolygonShape::Set would otherwise assert on or silently change: 3..8 distinct
 /// points forming one convex outline (collinear points allowed) with a real area.
@@ -52,7 +64,8 @@ const char* polygonProblem(const std::vector<Vec2>& pts) {
         for (size_t j = i + 1; j < n; ++j)
             if ((pts[i] - pts[j]).length() <= b2_linearSlop) return "has coinciding points";
     float twiceArea = 0.0f;
-    for (size_t i = 0; i < n; ++i) twiceArea += cross(pts[i], pts[(i + 1) % n]);
+    for (size_t i = 0; i < n; ++i)
+        twiceArea += cross(pts[i], pts[(i + 1) % n]);
     if (std::abs(twiceArea) * 0.5f <= b2_linearSlop * b2_linearSlop) return "has no area";
     const float orientation = twiceArea > 0.0f ? 1.0f : -1.0f;
     // Convex (and not self-crossing) when every point lies on the inner side of every edge.
@@ -78,10 +91,10 @@ struct BodySlot {
 struct ShapeSlot {
     uint32_t generation = 1;
     bool alive = false;
-    uint32_t body = 0;             // body slot
-    b2Fixture* fixture = nullptr;  // null while the shape is disabled
-    ShapeDef def;                  // kept up to date: rebuilding the fixture starts from it
-    b2CircleShape circle;          // body-space geometry, built once
+    uint32_t body = 0;            // body slot
+    b2Fixture* fixture = nullptr; // null while the shape is disabled
+    ShapeDef def;                 // kept up to date: rebuilding the fixture starts from it
+    b2CircleShape circle;         // body-space geometry, built once
     b2PolygonShape polygon;
     uint64_t serial = 0; // creation order, for the probes
 };
@@ -113,7 +126,8 @@ template <class Slot> uint32_t allocate(std::vector<Slot>& slots, std::vector<ui
     return index;
 }
 
-template <class Slot> void release(std::vector<Slot>& slots, std::vector<uint32_t>& free, uint32_t index) {
+template <class Slot>
+void release(std::vector<Slot>& slots, std::vector<uint32_t>& free, uint32_t index) {
     Slot& s = slots[index];
     uint32_t next = s.generation + 1;
     s = Slot{};
@@ -124,7 +138,7 @@ template <class Slot> void release(std::vector<Slot>& slots, std::vector<uint32_
 } // namespace
 
 class PhysicsWorld::Impl final : public b2ContactListener {
-public:
+  public:
     explicit Impl(Vec2 gravity)
         : world(toB2(gravity)), contacts([this](ContactEvent& ev) { describe(ev); }) {
         world.SetContactListener(this);
@@ -196,13 +210,13 @@ public:
             c->GetWorldManifold(&wm);
             int count = std::max(1, c->GetManifold()->pointCount);
             b2Vec2 p(0.0f, 0.0f);
-            for (int i = 0; i < count; ++i) p += wm.points[i];
+            for (int i = 0; i < count; ++i)
+                p += wm.points[i];
             p *= 1.0f / static_cast<float>(count);
             collision.point = fromB2(p);
             collision.normal = fromB2(wm.normal);
-            collision.relativeVelocity =
-                fromB2(fb->GetBody()->GetLinearVelocityFromWorldPoint(p) -
-                       fa->GetBody()->GetLinearVelocityFromWorldPoint(p));
+            collision.relativeVelocity = fromB2(fb->GetBody()->GetLinearVelocityFromWorldPoint(p) -
+                                                fa->GetBody()->GetLinearVelocityFromWorldPoint(p));
         }
         contacts.begin(shapeOf(fa), shapeOf(fb), trigger, collision);
     }
@@ -368,7 +382,8 @@ public:
 
     // ---- probes
 
-    template <class Accept> std::vector<ShapeId> query(const b2AABB& box, uint32_t mask, Accept accept) const {
+    template <class Accept>
+    std::vector<ShapeId> query(const b2AABB& box, uint32_t mask, Accept accept) const {
         struct Collect : b2QueryCallback {
             std::vector<b2Fixture*> found;
             bool ReportFixture(b2Fixture* f) override {
@@ -388,7 +403,8 @@ public:
                   [](const ShapeSlot* x, const ShapeSlot* y) { return x->serial < y->serial; });
         std::vector<ShapeId> out;
         out.reserve(hits.size());
-        for (const ShapeSlot* s : hits) out.push_back(shapeId(static_cast<uint32_t>(s - shapes.data())));
+        for (const ShapeSlot* s : hits)
+            out.push_back(shapeId(static_cast<uint32_t>(s - shapes.data())));
         return out;
     }
 
@@ -405,7 +421,9 @@ public:
 PhysicsWorld::PhysicsWorld(Vec2 gravity) : impl_(std::make_unique<Impl>(gravity)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-b2World& PhysicsWorld::raw() { return impl_->world; }
+b2World& PhysicsWorld::raw() {
+    return impl_->world;
+}
 
 // ---- bodies
 
@@ -431,7 +449,11 @@ BodyId PhysicsWorld::createBody(const BodyDef& def) {
     BodySlot& s = w.bodies[index];
     bd.userData.pointer = index;
     s.body = w.world.CreateBody(&bd);
-    s.mass = def.mass > 0.0f && std::isfinite(def.mass) ? def.mass : 1.0f;
+    s.mass = 1.0f;
+    if (def.mass > 0.0f && std::isfinite(def.mass))
+        s.mass = def.mass;
+    else
+        log::warning("physics: body mass must be a finite number greater than 0; using 1");
     s.userData = def.userData;
     w.applyMass(s);
     return {index, s.generation};
@@ -455,9 +477,15 @@ void PhysicsWorld::destroyBody(BodyId id) {
     release(w.bodies, w.freeBodies, id.index);
 }
 
-bool PhysicsWorld::valid(BodyId id) const { return impl_->body(id) != nullptr; }
-bool PhysicsWorld::valid(ShapeId id) const { return impl_->shape(id) != nullptr; }
-bool PhysicsWorld::valid(JointId id) const { return impl_->joint(id) != nullptr; }
+bool PhysicsWorld::valid(BodyId id) const {
+    return impl_->body(id) != nullptr;
+}
+bool PhysicsWorld::valid(ShapeId id) const {
+    return impl_->shape(id) != nullptr;
+}
+bool PhysicsWorld::valid(JointId id) const {
+    return impl_->joint(id) != nullptr;
+}
 
 uint64_t PhysicsWorld::userData(BodyId id) const {
     const BodySlot* s = impl_->body(id);
@@ -515,7 +543,8 @@ void PhysicsWorld::setType(BodyId id, BodyType t) {
     if (!s || s->body->GetType() == toB2(t)) return;
     // Box2D drops all the body's contacts and pairs them again later; suspended pairs that come
     // back in the next step continue as if nothing happened.
-    for (uint32_t shape : s->shapes) w.contacts.suspend(w.shapeId(shape));
+    for (uint32_t shape : s->shapes)
+        w.contacts.suspend(w.shapeId(shape));
     w.wakePartners(s->body);
     s->body->SetType(toB2(t));
     w.applyMass(*s);
@@ -571,7 +600,8 @@ void PhysicsWorld::setEnabled(BodyId id, bool on) {
     BodySlot* s = w.body(id);
     if (!s || s->body->IsEnabled() == on) return;
     if (!on)
-        for (uint32_t shape : s->shapes) w.contacts.drop(w.shapeId(shape));
+        for (uint32_t shape : s->shapes)
+            w.contacts.drop(w.shapeId(shape));
     s->body->SetEnabled(on);
 }
 
@@ -612,28 +642,34 @@ ShapeId PhysicsWorld::createShape(BodyId bodyId, const ShapeDef& def) {
     };
     if (!owner) return reject("the body does not exist");
     if (def.layer < 0 || def.layer > 31) return reject("layer must be 0..31");
-    if (!finite(def.offset) || !std::isfinite(def.angleDeg)) return reject("offset or angle is not finite");
+    if (!finite(def.offset) || !std::isfinite(def.angleDeg))
+        return reject("offset or angle is not finite");
 
     b2CircleShape circle;
     b2PolygonShape polygon;
     switch (def.kind) {
     case ShapeDef::Kind::Circle:
-        if (!(def.radius > 0.0f) || !std::isfinite(def.radius)) return reject("circle radius must be > 0");
+        if (!(def.radius > 0.0f) || !std::isfinite(def.radius))
+            return reject("circle radius must be > 0");
         circle.m_radius = def.radius;
         circle.m_p = toB2(def.offset);
         break;
     case ShapeDef::Kind::Box:
         if (!(def.size.x > 0.0f && def.size.y > 0.0f) || !finite(def.size))
             return reject("box size must be > 0 in both directions");
-        polygon.SetAsBox(def.size.x * 0.5f, def.size.y * 0.5f, toB2(def.offset), def.angleDeg * kDegToRad);
+        polygon.SetAsBox(def.size.x * 0.5f, def.size.y * 0.5f, toB2(def.offset),
+                         def.angleDeg * kDegToRad);
         break;
     case ShapeDef::Kind::Polygon: {
         std::vector<Vec2> pts;
         pts.reserve(def.points.size());
-        for (Vec2 p : def.points) pts.push_back(rotate(p, def.angleDeg) + def.offset);
-        if (const char* problem = polygonProblem(pts)) return reject(std::string("polygon ") + problem);
+        for (Vec2 p : def.points)
+            pts.push_back(rotate(p, def.angleDeg) + def.offset);
+        if (const char* problem = polygonProblem(pts))
+            return reject(std::string("polygon ") + problem);
         std::vector<b2Vec2> b2pts;
-        for (Vec2 p : pts) b2pts.push_back(toB2(p));
+        for (Vec2 p : pts)
+            b2pts.push_back(toB2(p));
         polygon.Set(b2pts.data(), static_cast<int32>(b2pts.size()));
         break;
     }
@@ -735,8 +771,12 @@ uint64_t PhysicsWorld::userData(ShapeId id) const {
 
 // ---- joints
 
-JointId PhysicsWorld::createHinge(const HingeDef& def) { return impl_->addJoint(def, "hinge"); }
-JointId PhysicsWorld::createSpring(const SpringDef& def) { return impl_->addJoint(def, "spring"); }
+JointId PhysicsWorld::createHinge(const HingeDef& def) {
+    return impl_->addJoint(def, "hinge");
+}
+JointId PhysicsWorld::createSpring(const SpringDef& def) {
+    return impl_->addJoint(def, "spring");
+}
 JointId PhysicsWorld::createDistance(const DistanceDef& def) {
     return impl_->addJoint(def, "distance");
 }
@@ -807,7 +847,9 @@ void PhysicsWorld::step(float dt) {
     w.contacts.finishStep();
 }
 
-const std::vector<ContactEvent>& PhysicsWorld::events() const { return impl_->contacts.events(); }
+const std::vector<ContactEvent>& PhysicsWorld::events() const {
+    return impl_->contacts.events();
+}
 
 // ---- probes
 

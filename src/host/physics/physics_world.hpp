@@ -42,9 +42,9 @@ struct JointId {
 
 struct BodyDef {
     BodyType type = BodyType::Dynamic;
-    Vec2 position;                 // world units
-    float angleDeg = 0.0f;         // degrees, counter-clockwise
-    Vec2 velocity;                 // units/s
+    Vec2 position;                   // world units
+    float angleDeg = 0.0f;           // degrees, counter-clockwise
+    Vec2 velocity;                   // units/s
     float angularVelocityDeg = 0.0f; // degrees/s
     float gravityScale = 1.0f;
     float linearDamping = 0.0f;   // 1/s
@@ -71,7 +71,7 @@ struct ShapeDef {
     float friction = 0.4f;
     float restitution = 0.0f;
     float density = 1.0f; // relative within a body (see BodyDef::mass)
-    int layer = 0;        // 0..31, matched against the probes' layer masks
+    int layer = 0;        // 0..31 (others are refused), matched against probe layer masks
     /// A disabled shape touches nothing, triggers nothing and is invisible to probes.
     bool enabled = true;
     uint64_t userData = 0;
@@ -120,7 +120,7 @@ struct ContactEvent {
 };
 
 class PhysicsWorld {
-public:
+  public:
     explicit PhysicsWorld(Vec2 gravity = {0.0f, -9.81f});
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -218,7 +218,7 @@ public:
     /// For benchmarks only: changing the world behind this layer's back breaks its bookkeeping.
     b2World& raw();
 
-private:
+  private:
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

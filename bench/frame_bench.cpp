@@ -1,0 +1,297 @@
+// Cost of a headless engine frame while a throw is in flight, beside the cost of stepping a bare
+// Box2D world that holds the same bodies at the same moment, so that the engine's overhead reads
+// as a ratio. Run with `make bench`; the usual --benchmark_* flags apply.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include "app/session.hpp"
+
+namespace {
+
+using tossaro::Session;
+
+struct Level {
+    const char* scene;
+    host::Vec2 grab; // world units: where the throwable rests on the platform
+};
+
+// The grab points are those of throws that are known to carry across the level.
+const Level kLevels[] = {
+    {"level01", {-3.7f, -1.8f}},  // bottle
+    {"level02", {-3.68f, -2.2f}}, // bacon: the middle of its five hinged links
+    {"level03", {-3.7f, -1.8f}},  // bottle, two checks
+};
+
+// level01 plays a hint animation for about 2.3 s after the start tap; a throw at frame 240 is
+// past it on every level.
+constexpr uint64_t kThrowFrame = 240;
+constexpr uint64_t kReleaseFrame = kThrowFrame + 6;
+// The force of the release acts at the next fixed step, so the throwable leaves the platform a
+// frame or two after it; the window opens once it is moving.
+constexpr uint64_t kWindowStartFrame = kReleaseFrame + 3;
+constexpr int kWindowFrames = 40; // 0.67 s: the throwable is in the air all along
+
+constexpr float kStepSeconds = 0.02f; // the engine's fixed step
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+// Fixed steps a 1/60 s frame runs on average (5/6).
+constexpr double kStepsPerFrame = Session::kFrameSeconds / kStepSeconds;
+const int kWindowSteps = static_cast<int>(std::lround(kWindowFrames * kStepsPerFrame));
+
+/// A session at the start of the in-flight window of a level: started by a tap in the middle of
+/// the screen, then a swipe up and right from the throwable.
+std::unique_ptr<Session> sessionInFlight(const Level& level) {
+    auto s = std::make_unique<Session>();
+    if (!s->openScene(level.scene))
+        throw std::runtime_error("no scene " + std::string(level.scene));
+    host::Vec2 middle{0.5f * s->engine().screenWidth(), 0.5f * s->engine().screenHeight()};
+    s->input().add(tossaro::pointerAtScreen(5, host::InputEvent::Type::Press, middle));
+    s->input().add(tossaro::pointerAtScreen(6, host::InputEvent::Type::Release, middle));
+    const host::Vec2 step{0.7f, 0.7f};
+    s->press(kThrowFrame, level.grab);
+    s->move(kThrowFrame + 2, level.grab + step);
+    s->move(kThrowFrame + 4, level.grab + step * 2.0f);
+    s->release(kReleaseFrame, level.grab + step * 2.0f);
+    s->runFrames(static_cast<int>(kWindowStartFrame));
+    return s;
+}
+
+/// True when some dynamic body moves faster than 1 unit/s: the throw really left the platform.
+bool somethingFlies(b2World& world) {
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() == b2_dynamicBody && b->GetLinearVelocity().Length() > 1.0f) return true;
+    return false;
+}
+
+// Box2D lists put the newest item first; copying them oldest first keeps the creation order, and
+// with it the proxy and solver order, of the source world.
+template <class T> std::vector<T*> oldestFirst(T* newest) {
+    std::vector<T*> items;
+    for (T* item = newest; item; item = item->GetNext())
+        items.push_back(item);
+    std::reverse(items.begin(), items.end());
+    return items;
+}
+
+/// A fresh world with a copy of every body, fixture and joint of `from` (poses, velocities, mass
+/// data, materials, filters), without listeners. Throws on a joint type it does not copy.
+std::unique_ptr<b2World> cloneWorld(b2World& from) {
+    auto to = std::make_unique<b2World>(from.GetGravity());
+    to->SetAllowSleeping(from.GetAllowSleeping());
+    to->SetWarmStarting(from.GetWarmStarting());
+    to->SetContinuousPhysics(from.GetContinuousPhysics());
+    to->SetSubStepping(from.GetSubStepping());
+
+    std::unordered_map<const b2Body*, b2Body*> copyOf;
+    for (b2Body* b : oldestFirst(from.GetBodyList())) {
+        b2BodyDef bd;
+        bd.type = b->GetType();
+        bd.position = b->GetPosition();
+        bd.angle = b->GetAngle();
+        bd.linearVelocity = b->GetLinearVelocity();
+        bd.angularVelocity = b->GetAngularVelocity();
+        bd.linearDamping = b->GetLinearDamping();
+        bd.angularDamping = b->GetAngularDamping();
+        bd.allowSleep = b->IsSleepingAllowed();
+        bd.awake = b->IsAwake();
+        bd.fixedRotation = b->IsFixedRotation();
+        bd.bullet = b->IsBullet();
+        bd.enabled = b->IsEnabled();
+        bd.gravityScale = b->GetGravityScale();
+        b2Body* c = to->CreateBody(&bd);
+        for (b2Fixture* f : oldestFirst(b->GetFixtureList())) {
+            b2FixtureDef fd;
+            fd.shape = f->GetShape(); // cloned by CreateFixture
+            fd.friction = f->GetFriction();
+            fd.restitution = f->GetRestitution();
+            fd.restitutionThreshold = f->GetRestitutionThreshold();
+            fd.density = f->GetDensity();
+            fd.isSensor = f->IsSensor();
+            fd.filter = f->GetFilterData();
+            c->CreateFixture(&fd);
+        }
+        // The engine sets the mass apart from the densities.
+        if (bd.type == b2_dynamicBody) {
+            b2MassData md;
+            b->GetMassData(&md);
+            c->SetMassData(&md);
+        }
+        copyOf[b] = c;
+    }
+
+    for (b2Joint* j : oldestFirst(from.GetJointList())) {
+        b2Body* a = copyOf.at(j->GetBodyA());
+        b2Body* b = copyOf.at(j->GetBodyB());
+        if (j->GetType() == e_revoluteJoint) {
+            auto* r = static_cast<b2RevoluteJoint*>(j);
+            b2RevoluteJointDef d;
+            d.bodyA = a;
+            d.bodyB = b;
+            d.collideConnected = j->GetCollideConnected();
+            d.localAnchorA = r->GetLocalAnchorA();
+            d.localAnchorB = r->GetLocalAnchorB();
+            d.referenceAngle = r->GetReferenceAngle();
+            d.enableLimit = r->IsLimitEnabled();
+            d.lowerAngle = r->GetLowerLimit();
+            d.upperAngle = r->GetUpperLimit();
+            d.enableMotor = r->IsMotorEnabled();
+            d.motorSpeed = r->GetMotorSpeed();
+            d.maxMotorTorque = r->GetMaxMotorTorque();
+            to->CreateJoint(&d);
+        } else if (j->GetType() == e_distanceJoint) {
+            auto* s = static_cast<b2DistanceJoint*>(j);
+            b2DistanceJointDef d;
+            d.bodyA = a;
+            d.bodyB = b;
+            d.collideConnected = j->GetCollideConnected();
+            d.localAnchorA = s->GetLocalAnchorA();
+            d.localAnchorB = s->GetLocalAnchorB();
+            d.length = s->GetLength();
+            d.minLength = s->GetMinLength();
+            d.maxLength = s->GetMaxLength();
+            d.stiffness = s->GetStiffness();
+            d.damping = s->GetDamping();
+            to->CreateJoint(&d);
+        } else {
+            throw std::runtime_error("cannot copy joint type " + std::to_string(j->GetType()));
+        }
+    }
+    // A step of zero length finds the contact pairs, which the source world already has, without
+    // moving anything; otherwise the first timed step would pay for the whole broad phase.
+    to->Step(0.0f, kVelocityIterations, kPositionIterations);
+    return to;
+}
+
+// One iteration is one engine frame. Sessions are rebuilt (untimed) when their window is used up;
+// the old one goes first, as the game keeps single instances in statics.
+void engineFrame(benchmark::State& state, const Level& level) {
+    std::unique_ptr<Session> session;
+    int framesLeft = 0;
+    for (auto _ : state) {
+        if (framesLeft == 0) {
+            state.PauseTiming();
+            session.reset();
+            session = sessionInFlight(level);
+            framesLeft = kWindowFrames;
+            bool flies = somethingFlies(session->engine().physics().raw());
+            state.ResumeTiming();
+            if (!flies) {
+                state.SkipWithError("the throw did not leave the platform");
+                break;
+            }
+        }
+        session->runFrames(1);
+        --framesLeft;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One iteration is one Box2D step of 0.02 s on a copy of the engine's world at the start of the
+// window; the copy is renewed (untimed) after as many steps as the engine's window runs.
+void rawBox2dStep(benchmark::State& state, const Level& level) {
+    std::unique_ptr<Session> source = sessionInFlight(level);
+    b2World& sourceWorld = source->engine().physics().raw();
+    if (!somethingFlies(sourceWorld)) {
+        state.SkipWithError("the throw did not leave the platform");
+        return;
+    }
+    std::unique_ptr<b2World> world;
+    int stepsLeft = 0;
+    for (auto _ : state) {
+        if (stepsLeft == 0) {
+            state.PauseTiming();
+            world = cloneWorld(sourceWorld);
+            stepsLeft = kWindowSteps;
+            state.ResumeTiming();
+        }
+        world->Step(kStepSeconds, kVelocityIterations, kPositionIterations);
+        --stepsLeft;
+    }
+    state.SetItemsProcessed(state.iterations());
+    // Rate and invert: CPU seconds / (iterations / steps per frame) = the cost of a frame's steps.
+    state.counters["per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / kStepsPerFrame,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Baseline: level01 waiting on its start menu, no input.
+void engineIdle(benchmark::State& state) {
+    Session session;
+    session.openScene("level01");
+    session.runFrames(10);
+    for (auto _ : state)
+        session.runFrames(1);
+    state.SetItemsProcessed(state.iterations());
+}
+
+/// The console table, plus each run's CPU time per iteration in seconds for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            // With repetitions, the last one stands.
+            seconds_[r.benchmark_name()] =
+                r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    /// CPU time per iteration, or a negative number when that benchmark did not run.
+    double seconds(const std::string& name) const {
+        auto it = seconds_.find(name);
+        return it == seconds_.end() ? -1.0 : it->second;
+    }
+
+  private:
+    std::map<std::string, double> seconds_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Pairs are registered side by side so that they print (and filter) together.
+    benchmark::RegisterBenchmark("BM_EngineIdle/level01_menu", engineIdle)
+        ->Unit(benchmark::kMicrosecond);
+    for (const Level& level : kLevels) {
+        std::string name = level.scene;
+        benchmark::RegisterBenchmark(("BM_EngineFrame/" + name).c_str(), engineFrame, level)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_RawBox2dStep/" + name).c_str(), rawBox2dStep, level)
+            ->Unit(benchmark::kMicrosecond);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // CPU time, as in the counters; a Box2D frame is the steps a 1/60 s frame runs on average.
+    std::printf("\nengine frame vs raw Box2D (%.3f steps of %.2f s per frame), CPU time:\n",
+                kStepsPerFrame, kStepSeconds);
+    if (double idle = reporter.seconds("BM_EngineIdle/level01_menu"); idle >= 0)
+        std::printf("  level01 menu: idle engine frame %8.2f us\n", idle * 1e6);
+    for (const Level& level : kLevels) {
+        std::string name = level.scene;
+        double engine = reporter.seconds("BM_EngineFrame/" + name);
+        double step = reporter.seconds("BM_RawBox2dStep/" + name);
+        if (engine < 0 || step < 0) continue;
+        double rawFrame = step * kStepsPerFrame;
+        std::printf("  %s: engine frame %8.2f us, raw step %7.2f us = %7.2f us per frame, "
+                    "ratio %5.1fx\n",
+                    level.scene, engine * 1e6, step * 1e6, rawFrame * 1e6, engine / rawFrame);
+    }
+    return 0;
+}

@@ -1,0 +1,170 @@
+// The tossaro binary as tools and CI use it: flags, errors before the first frame, the
+// trace, and determinism.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_line.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+struct Result {
+    int exitCode;
+    std::string output; // stdout and stderr
+};
+
+Result run(const std::string& args) {
+    std::string cmd = std::string(TOSSARO_BINARY) + " " + args + " 2>&1";
+    Result r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const char* kThrow = R"([
+ {"frame": 5, "type": "press", "x": 270, "y": 480},
+ {"frame": 6, "type": "release", "x": 270, "y": 480},
+ {"frame": 240, "type": "press", "wx": -3.7, "wy": -1.8},
+ {"frame": 242, "type": "move", "wx": -3.0, "wy": -1.1},
+ {"frame": 244, "type": "move", "wx": -2.3, "wy": -0.4},
+ {"frame": 246, "type": "release", "wx": -2.3, "wy": -0.4}
+])";
+
+TEST(CommandLine, SameSceneInputAndSeedGiveTheSameTraceByteForByte) {
+    testing_support::TempDir dir;
+    std::string input = dir.write("throw.json", kThrow).string();
+    std::string traces[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string data = dir.str() + "/data" + std::to_string(i);
+        std::string trace = dir.str() + "/trace" + std::to_string(i) + ".jsonl";
+        Result r = run("--headless --scene level01 --frames 700 --seed 7 --lang en --data-dir " + data +
+                       " --input " + input + " --trace " + trace);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        traces[i] = slurp(trace);
+    }
+    EXPECT_FALSE(traces[0].empty());
+    EXPECT_EQ(traces[0], traces[1]);
+
+    // Every line is JSON with frame and kind; the last is the state, and this throw won.
+    std::istringstream lines(traces[0]);
+    std::string line, last;
+    int n = 0;
+    while (std::getline(lines, line)) {
+        auto j = nlohmann::json::parse(line);
+        EXPECT_TRUE(j.contains("frame") && j.contains("kind")) << line;
+        last = line;
+        ++n;
+    }
+    auto state = nlohmann::json::parse(last);
+    EXPECT_EQ(state["kind"], "state");
+    EXPECT_EQ(state["frame"], 700);
+    EXPECT_EQ(state["scene"]["name"], "level01");
+    EXPECT_EQ(state["GameManager"]["CountCheck"], 1);
+    EXPECT_EQ(state["GameManager"]["checkCount"], 1);
+    EXPECT_EQ(state["throwables"].size(), 2u);
+    EXPECT_NE(traces[0].find("\"kind\":\"vibrate\""), std::string::npos);
+}
+
+TEST(CommandLine, BootSceneOpensTheFirstLevelAndWritesTheSwitches) {
+    testing_support::TempDir dir;
+    std::string trace = dir.str() + "/t.jsonl";
+    Result r = run("--headless --frames 10 --data-dir " + dir.str() + "/data --trace " + trace);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string t = slurp(trace);
+    EXPECT_NE(t.find(R"({"frame":0,"kind":"scene","index":0,"name":"boot"})"), std::string::npos) << t;
+    EXPECT_NE(t.find(R"("kind":"setting","key":"Vibrate","value":1)"), std::string::npos);
+    EXPECT_NE(t.find(R"("kind":"setting","key":"Sound","value":1)"), std::string::npos);
+    EXPECT_NE(t.find(R"("kind":"scene","index":1,"name":"level01")"), std::string::npos);
+    EXPECT_NE(t.find(R"("kind":"analytics","name":"app_activated")"), std::string::npos);
+}
+
+struct BadRun {
+    const char* label;
+    const char* args;       // after the binary; {dir} is a fresh folder
+    const char* inputFile;  // written to {dir}/in.json when set
+    const char* message;
+};
+
+const BadRun kBadRuns[] = {
+    {"unknown scene", "--headless --scene nowhere", nullptr, "no scene named \"nowhere\""},
+    {"scene given as a path", "--headless --scene ../scene/level01", nullptr, "no scene named"},
+    {"unknown flag", "--fly", nullptr, "unknown option \"--fly\""},
+    {"bad size", "--headless --size 540by960", nullptr, "--size expects WxH"},
+    {"missing value", "--headless --frames", nullptr, "--frames needs a value"},
+    {"input not json", "--headless --input {dir}/in.json", "[{", "not valid JSON"},
+    {"input bad type", "--headless --input {dir}/in.json", R"([{"frame": 1, "type": "tap", "x": 1, "y": 2}])",
+     "event 0 field \"type\""},
+    {"input without position", "--headless --input {dir}/in.json", R"([{"frame": 1, "type": "press"}])",
+     "needs x and y or wx and wy"},
+    {"input bad key", "--headless --input {dir}/in.json", R"([{"frame": 1, "type": "key_down", "key": "Q"}])",
+     "field \"key\""},
+    {"input negative frame", "--headless --input {dir}/in.json", R"([{"frame": -3, "type": "release", "x": 1, "y": 1}])",
+     "field \"frame\""},
+};
+
+class BadCommandLine : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(BadCommandLine, FailsBeforeTheFirstFrameWithAClearMessage) {
+    const BadRun& c = GetParam();
+    testing_support::TempDir dir;
+    if (c.inputFile) dir.write("in.json", c.inputFile);
+    std::string args = c.args;
+    for (size_t at; (at = args.find("{dir}")) != std::string::npos;) args.replace(at, 5, dir.str());
+    std::string trace = dir.str() + "/t.jsonl";
+    Result r = run("--data-dir " + dir.str() + "/data --trace " + trace + " " + args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    // Nothing ran: no frame was traced.
+    EXPECT_EQ(slurp(trace).find("\"kind\":\"scene\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadCommandLine, ::testing::ValuesIn(kBadRuns),
+                         [](const ::testing::TestParamInfo<BadRun>& info) {
+                             std::string n = info.param.label;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(CommandLine, ParsesEveryFlag) {
+    std::string error;
+    auto o = tossaro::parseCommandLine({"--headless", "--frames", "12", "--scene", "level02", "--input", "i.json",
+                                        "--trace", "t.jsonl", "--screenshot", "s.png", "--data-dir", "d",
+                                        "--lang", "zh-CN", "--seed", "42", "--size", "720x1280", "--ads", "fill=0.5"},
+                                       error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
+    EXPECT_EQ(o->frames, 12);
+    EXPECT_EQ(o->scene, "level02");
+    EXPECT_EQ(o->inputFile, "i.json");
+    EXPECT_EQ(o->traceFile, "t.jsonl");
+    EXPECT_EQ(o->screenshotFile, "s.png");
+    EXPECT_EQ(o->dataDir, "d");
+    EXPECT_EQ(o->language, "zh-CN");
+    EXPECT_EQ(o->seed, 42u);
+    EXPECT_EQ(o->width, 720);
+    EXPECT_EQ(o->height, 1280);
+    EXPECT_EQ(o->ads, "fill=0.5");
+}
+
+} // namespace
