@@ -10,6 +10,32 @@ uint64_t packHandle(const Object& o) {
     return (static_cast<uint64_t>(o.handleSlot()) << 32) | o.handleGeneration();
 }
 
+Collider* colliderOfShape(physics::PhysicsWorld& world, physics::ShapeId shape) {
+    if (!shape) return nullptr;
+    uint64_t user = world.userData(shape);
+    Object* o = detail::lookupHandle(static_cast<uint32_t>(user >> 32),
+                                     static_cast<uint32_t>(user & 0xffffffffu));
+    return dynamic_cast<Collider*>(o);
+}
+
+Collider* overlapPoint(Engine& engine, Vec2 point, uint32_t layerMask) {
+    return colliderOfShape(engine.physics(), engine.physics().queryPoint(point, layerMask));
+}
+
+std::vector<Collider*> overlapPointAll(Engine& engine, Vec2 point, uint32_t layerMask) {
+    std::vector<Collider*> out;
+    for (physics::ShapeId s : engine.physics().queryPointAll(point, layerMask))
+        if (Collider* c = colliderOfShape(engine.physics(), s)) out.push_back(c);
+    return out;
+}
+
+std::vector<Collider*> overlapCircle(Engine& engine, Vec2 centre, float radius, uint32_t layerMask) {
+    std::vector<Collider*> out;
+    for (physics::ShapeId s : engine.physics().queryCircle(centre, radius, layerMask))
+        if (Collider* c = colliderOfShape(engine.physics(), s)) out.push_back(c);
+    return out;
+}
+
 namespace {
 physics::BodyType toPhysics(BodyType t) {
     switch (t) {

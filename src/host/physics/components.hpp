@@ -194,7 +194,15 @@ protected:
                             Vec2 lb) override;
 };
 
-/// Packs a component handle into physics user data, and back.
+/// Packs a component handle into physics user data.
 uint64_t packHandle(const Object& o);
+/// The collider behind a shape's user data, or nullptr when it is gone.
+Collider* colliderOfShape(physics::PhysicsWorld& world, physics::ShapeId shape);
+
+// Probes of the engine's world (layer mask bit n = layer n); triggers count.
+Collider* overlapPoint(Engine& engine, Vec2 point, uint32_t layerMask = 0xffffffffu);
+std::vector<Collider*> overlapPointAll(Engine& engine, Vec2 point, uint32_t layerMask = 0xffffffffu);
+std::vector<Collider*> overlapCircle(Engine& engine, Vec2 centre, float radius,
+                                     uint32_t layerMask = 0xffffffffu);
 
 } // namespace host
