@@ -3,6 +3,7 @@
 // as a ratio. Run with `make bench`; the usual --benchmark_* flags apply.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -45,7 +46,7 @@ constexpr int kWindowFrames = 40; // 0.67 s: the throwable is in the air all alo
 constexpr float kStepSeconds = 0.02f; // the engine's fixed step
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
-// Fixed steps a 1/60 s frame runs on average (5/6).
+// Fixed steps a 1/60 s frame runs on average (5/6): the engine runs 33 in the window.
 constexpr double kStepsPerFrame = Session::kFrameSeconds / kStepSeconds;
 const int kWindowSteps = static_cast<int>(std::lround(kWindowFrames * kStepsPerFrame));
 
@@ -99,8 +100,6 @@ std::unique_ptr<b2World> cloneWorld(b2World& from) {
         bd.type = b->GetType();
         bd.position = b->GetPosition();
         bd.angle = b->GetAngle();
-        bd.linearVelocity = b->GetLinearVelocity();
-        bd.angularVelocity = b->GetAngularVelocity();
         bd.linearDamping = b->GetLinearDamping();
         bd.angularDamping = b->GetAngularDamping();
         bd.allowSleep = b->IsSleepingAllowed();
@@ -121,12 +120,15 @@ std::unique_ptr<b2World> cloneWorld(b2World& from) {
             fd.filter = f->GetFilterData();
             c->CreateFixture(&fd);
         }
-        // The engine sets the mass apart from the densities.
+        // The engine sets the mass apart from the densities. The velocities go last: moving the
+        // centre of mass of a spinning body changes its (centre of mass) velocity.
         if (bd.type == b2_dynamicBody) {
             b2MassData md;
             b->GetMassData(&md);
             c->SetMassData(&md);
         }
+        c->SetLinearVelocity(b->GetLinearVelocity());
+        c->SetAngularVelocity(b->GetAngularVelocity());
         copyOf[b] = c;
     }
 
@@ -168,38 +170,52 @@ std::unique_ptr<b2World> cloneWorld(b2World& from) {
         }
     }
     // A step of zero length finds the contact pairs, which the source world already has, without
-    // moving anything; otherwise the first timed step would pay for the whole broad phase.
+    // moving anything; otherwise the first timed step would pay for the whole broad phase. The
+    // pairs can be a few fewer than the source's, whose enlarged boxes lag behind the bodies.
     to->Step(0.0f, kVelocityIterations, kPositionIterations);
     return to;
 }
 
-// One iteration is one engine frame. Sessions are rebuilt (untimed) when their window is used up;
-// the old one goes first, as the game keeps single instances in statics.
-void engineFrame(benchmark::State& state, const Level& level) {
-    std::unique_ptr<Session> session;
-    int framesLeft = 0;
-    for (auto _ : state) {
-        if (framesLeft == 0) {
-            state.PauseTiming();
-            session.reset();
-            session = sessionInFlight(level);
-            framesLeft = kWindowFrames;
-            bool flies = somethingFlies(session->engine().physics().raw());
-            state.ResumeTiming();
-            if (!flies) {
-                state.SkipWithError("the throw did not leave the platform");
-                break;
-            }
-        }
-        session->runFrames(1);
-        --framesLeft;
-    }
-    state.SetItemsProcessed(state.iterations());
+using WallClock = std::chrono::steady_clock;
+
+double secondsSince(WallClock::time_point start) {
+    return std::chrono::duration<double>(WallClock::now() - start).count();
 }
 
-// One iteration is one Box2D step of 0.02 s on a copy of the engine's world at the start of the
-// window; the copy is renewed (untimed) after as many steps as the engine's window runs.
-void rawBox2dStep(benchmark::State& state, const Level& level) {
+// Each iteration times one window with the wall clock (manual time), which leaves out rebuilding a
+// session or copying a world; those run paused as well, which keeps the CPU column close to the
+// timed work. The window's figures per frame and per fixed step go in counters, in µs.
+void addWindowCounters(benchmark::State& state, double seconds) {
+    double windows = static_cast<double>(state.iterations());
+    state.counters["frame_us"] = 1e6 * seconds / (windows * kWindowFrames);
+    state.counters["step_us"] = 1e6 * seconds / (windows * kWindowSteps);
+}
+
+void engineInFlight(benchmark::State& state, const Level& level) {
+    std::unique_ptr<Session> session;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The old session goes first: the game keeps its single instances in statics.
+        session.reset();
+        session = sessionInFlight(level);
+        bool flies = somethingFlies(session->engine().physics().raw());
+        state.ResumeTiming();
+        if (!flies) {
+            state.SkipWithError("the throw did not leave the platform");
+            break;
+        }
+        auto start = WallClock::now();
+        session->runFrames(kWindowFrames);
+        double window = secondsSince(start);
+        state.SetIterationTime(window);
+        seconds += window;
+    }
+    addWindowCounters(state, seconds);
+}
+
+// The same window of game time on a copy of the engine's world taken at the window's start.
+void rawBox2dInFlight(benchmark::State& state, const Level& level) {
     std::unique_ptr<Session> source = sessionInFlight(level);
     b2World& sourceWorld = source->engine().physics().raw();
     if (!somethingFlies(sourceWorld)) {
@@ -207,55 +223,66 @@ void rawBox2dStep(benchmark::State& state, const Level& level) {
         return;
     }
     std::unique_ptr<b2World> world;
-    int stepsLeft = 0;
-    for (auto _ : state) {
-        if (stepsLeft == 0) {
-            state.PauseTiming();
-            world = cloneWorld(sourceWorld);
-            stepsLeft = kWindowSteps;
-            state.ResumeTiming();
-        }
-        world->Step(kStepSeconds, kVelocityIterations, kPositionIterations);
-        --stepsLeft;
+    try {
+        world = cloneWorld(sourceWorld);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
-    state.SetItemsProcessed(state.iterations());
-    // Rate and invert: CPU seconds / (iterations / steps per frame) = the cost of a frame's steps.
-    state.counters["per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / kStepsPerFrame,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world = cloneWorld(sourceWorld);
+        state.ResumeTiming();
+        auto start = WallClock::now();
+        for (int i = 0; i < kWindowSteps; ++i)
+            world->Step(kStepSeconds, kVelocityIterations, kPositionIterations);
+        double window = secondsSince(start);
+        state.SetIterationTime(window);
+        seconds += window;
+    }
+    addWindowCounters(state, seconds);
 }
 
-// Baseline: level01 waiting on its start menu, no input.
+// Baseline: level01 waiting on its start menu, no input, timed in windows of the same length.
 void engineIdle(benchmark::State& state) {
     Session session;
     session.openScene("level01");
-    session.runFrames(10);
-    for (auto _ : state)
-        session.runFrames(1);
-    state.SetItemsProcessed(state.iterations());
+    session.runFrames(10); // past the scene load
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto start = WallClock::now();
+        session.runFrames(kWindowFrames);
+        double window = secondsSince(start);
+        state.SetIterationTime(window);
+        seconds += window;
+    }
+    addWindowCounters(state, seconds);
 }
 
-/// The console table, plus each run's CPU time per iteration in seconds for the summary.
+/// The console table, plus each benchmark's counters for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             // With repetitions, the last one stands.
-            seconds_[r.benchmark_name()] =
-                r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            for (const auto& [name, counter] : r.counters)
+                counters_[r.run_name.function_name][name] = counter.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    /// CPU time per iteration, or a negative number when that benchmark did not run.
-    double seconds(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? -1.0 : it->second;
+    /// A counter of a benchmark by its registered name; negative when it did not run.
+    double counter(const std::string& benchmark, const std::string& name) const {
+        auto it = counters_.find(benchmark);
+        if (it == counters_.end()) return -1.0;
+        auto c = it->second.find(name);
+        return c == it->second.end() ? -1.0 : c->second;
     }
 
   private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 } // namespace
@@ -263,12 +290,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
     // Pairs are registered side by side so that they print (and filter) together.
     benchmark::RegisterBenchmark("BM_EngineIdle/level01_menu", engineIdle)
+        ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
     for (const Level& level : kLevels) {
         std::string name = level.scene;
-        benchmark::RegisterBenchmark(("BM_EngineFrame/" + name).c_str(), engineFrame, level)
+        benchmark::RegisterBenchmark(("BM_EngineFrame/" + name).c_str(), engineInFlight, level)
+            ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_RawBox2dStep/" + name).c_str(), rawBox2dStep, level)
+        benchmark::RegisterBenchmark(("BM_RawBox2dFrame/" + name).c_str(), rawBox2dInFlight, level)
+            ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     }
 
@@ -278,20 +308,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // CPU time, as in the counters; a Box2D frame is the steps a 1/60 s frame runs on average.
-    std::printf("\nengine frame vs raw Box2D (%.3f steps of %.2f s per frame), CPU time:\n",
-                kStepsPerFrame, kStepSeconds);
-    if (double idle = reporter.seconds("BM_EngineIdle/level01_menu"); idle >= 0)
-        std::printf("  level01 menu: idle engine frame %8.2f us\n", idle * 1e6);
+    std::printf("\nTime is per window of %d frames (%.2f s of game time, %d fixed steps).\n"
+                "Engine frame against the same stretch of flight in a bare Box2D world:\n",
+                kWindowFrames, kWindowFrames * Session::kFrameSeconds, kWindowSteps);
+    if (double idle = reporter.counter("BM_EngineIdle/level01_menu", "frame_us"); idle >= 0)
+        std::printf("  level01 menu  engine %7.2f us per frame (idle)\n", idle);
     for (const Level& level : kLevels) {
         std::string name = level.scene;
-        double engine = reporter.seconds("BM_EngineFrame/" + name);
-        double step = reporter.seconds("BM_RawBox2dStep/" + name);
-        if (engine < 0 || step < 0) continue;
-        double rawFrame = step * kStepsPerFrame;
-        std::printf("  %s: engine frame %8.2f us, raw step %7.2f us = %7.2f us per frame, "
-                    "ratio %5.1fx\n",
-                    level.scene, engine * 1e6, step * 1e6, rawFrame * 1e6, engine / rawFrame);
+        double engine = reporter.counter("BM_EngineFrame/" + name, "frame_us");
+        double rawFrame = reporter.counter("BM_RawBox2dFrame/" + name, "frame_us");
+        double rawStep = reporter.counter("BM_RawBox2dFrame/" + name, "step_us");
+        if (engine <= 0 || rawFrame <= 0) continue;
+        std::printf("  %-12s  engine %7.2f us per frame   raw Box2D %7.2f us per frame "
+                    "(%.2f us per step)   ratio %.2fx\n",
+                    level.scene, engine, rawFrame, rawStep, engine / rawFrame);
     }
     return 0;
 }

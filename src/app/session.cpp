@@ -10,6 +10,7 @@
 #include "game/register.hpp"
 #include "host/log.hpp"
 #include "host/register.hpp"
+#include "host/ui/canvas.hpp"
 #include "throwing/drag_object.hpp"
 #include "throwing/platform.hpp"
 
@@ -36,6 +37,7 @@ Session::Session(SessionConfig config) : config_(std::move(config)) {
     ec.screenHeight = config_.height;
     engine_ = std::make_unique<host::Engine>(ec);
     engine_->setTrace(trace_.get());
+    host::ui::installDispatch(*engine_);
     input_ = std::make_unique<ScriptedInput>(std::vector<ScriptedEvent>{});
     engine_->setInputSource(input_.get());
 }

@@ -6,6 +6,7 @@
 #include "host/draw/camera.hpp"
 #include "host/draw/renderers.hpp"
 #include "host/physics/components.hpp"
+#include "host/ui/canvas.hpp"
 #include "host/ui/widgets.hpp"
 
 namespace host {
@@ -28,6 +29,7 @@ void registerHostTypes() {
     t.component<Image>("Image");
     t.component<Text>("Text");
     t.component<Button>("Button");
+    t.component<Canvas>("Canvas");
 }
 
 } // namespace host

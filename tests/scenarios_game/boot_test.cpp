@@ -46,11 +46,12 @@ struct BootGame {
 
     explicit BootGame(bool vibrateOn = true, bool soundOn = true) {
         std::string levels;
-        for (int k = 0; k < kLevels; ++k) levels += k ? ", false" : "false";
+        for (int k = 0; k < kLevels; ++k)
+            levels += k ? ", false" : "false";
         auto text = [](bool b) { return std::string(b ? "true" : "false"); };
         content.record("Common", R"({"type": "Common", "levels": [)" + levels +
-                                     R"(], "soundOn": )" + text(soundOn) +
-                                     R"(, "VibrateOn": )" + text(vibrateOn) + "}");
+                                     R"(], "soundOn": )" + text(soundOn) + R"(, "VibrateOn": )" +
+                                     text(vibrateOn) + "}");
         content.scene("boot", R"({"objects": [{"name": "Boot", "components": [
             {"type": "GameInit", "common": "Common"}]}]})");
         for (int k = 1; k <= kLevels; ++k)
@@ -66,7 +67,8 @@ struct BootGame {
     // Writes values into the database as an earlier run of the game would have left them.
     void seed(const Stored& values) const {
         host::Engine earlier(engineConfig());
-        for (auto& [key, value] : values) earlier.settings().set(key, value);
+        for (auto& [key, value] : values)
+            earlier.settings().set(key, value);
     }
     // What a later run finds in the database.
     Stored onDisk() const {
@@ -95,14 +97,15 @@ Common& common(Session& s) {
 
 std::vector<bool> leading(int marked) {
     std::vector<bool> v(kLevels, false);
-    for (int k = 0; k < marked && k < kLevels; ++k) v[static_cast<size_t>(k)] = true;
+    for (int k = 0; k < marked && k < kLevels; ++k)
+        v[static_cast<size_t>(k)] = true;
     return v;
 }
 
 struct BootCase {
     const char* label;
-    Stored before;   // the database before the boot
-    bool vibrateOn;  // Common's switches after the boot
+    Stored before;  // the database before the boot
+    bool vibrateOn; // Common's switches after the boot
     bool soundOn;
     Stored written;  // setting lines of the boot
     int marked;      // leading entries of `levels` that are true
@@ -113,13 +116,37 @@ const BootCase kBoot[] = {
     {"empty store", {}, true, true, {{"Vibrate", 1}, {"Sound", 1}}, 0, 1},
     {"three levels done", {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", 3}}, true, true, {}, 3, 4},
     {"level index zero", {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", 0}}, true, true, {}, 0, 1},
-    {"negative level index", {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", -4}}, true, true, {}, 0, 1},
+    {"negative level index",
+     {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", -4}},
+     true,
+     true,
+     {},
+     0,
+     1},
     {"switches stored off", {{"Vibrate", 0}, {"Sound", 0}}, false, false, {}, 0, 1},
     {"switches stored as 7", {{"Vibrate", 7}, {"Sound", 7}}, false, false, {}, 0, 1},
     {"only sound stored", {{"Sound", 0}}, true, false, {{"Vibrate", 1}}, 0, 1},
-    {"every level finished", {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", kLevels}}, true, true, {}, kLevels, 0},
-    {"index past the array", {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", kLevels + 1}}, true, true, {}, kLevels, 0},
-    {"largest index", {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", INT32_MAX}}, true, true, {}, kLevels, 0},
+    {"every level finished",
+     {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", kLevels}},
+     true,
+     true,
+     {},
+     kLevels,
+     0},
+    {"index past the array",
+     {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", kLevels + 1}},
+     true,
+     true,
+     {},
+     kLevels,
+     0},
+    {"largest index",
+     {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", INT32_MAX}},
+     true,
+     true,
+     {},
+     kLevels,
+     0},
 };
 
 class BootCases : public ::testing::TestWithParam<BootCase> {};
@@ -141,7 +168,8 @@ TEST_P(BootCases, SwitchesFlagsAndTheLevelLoaded) {
         EXPECT_EQ(written, c.written);
 
         std::vector<int> scenes;
-        for (const json& line : linesOfKind(*s, "scene")) scenes.push_back(line["index"].get<int>());
+        for (const json& line : linesOfKind(*s, "scene"))
+            scenes.push_back(line["index"].get<int>());
         std::vector<int> expected{0};
         if (c.loadedIndex != 0) expected.push_back(c.loadedIndex);
         EXPECT_EQ(scenes, expected);
@@ -150,7 +178,8 @@ TEST_P(BootCases, SwitchesFlagsAndTheLevelLoaded) {
     }
     // The database holds what was there plus the defaults; "LevelIndex" is never written.
     Stored disk = c.before;
-    for (auto& [key, value] : c.written) disk[key] = value;
+    for (auto& [key, value] : c.written)
+        disk[key] = value;
     EXPECT_EQ(game.onDisk(), disk);
 }
 

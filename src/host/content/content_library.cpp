@@ -111,6 +111,7 @@ public:
     void field(const char* n, SoundClipPtr&) override { unsupported(n); }
     void field(const char* n, std::vector<SoundClipPtr>&) override { unsupported(n); }
     void field(const char* n, AnimationClipPtr&) override { unsupported(n); }
+    void field(const char* n, std::vector<MethodBinding>&) override { unsupported(n); }
     void require(bool ok, const char* n, const char* message) override {
         if (!ok) fail(n, message);
     }

@@ -26,6 +26,12 @@ struct SoundClip;
 struct AnimationClip;
 
 using Prefab = std::shared_ptr<const TemplateAsset>;
+
+/// A public method of a component on an object, wired in content by name (button handlers).
+struct MethodBinding {
+    Ref<GameObject> target;
+    std::string method;
+};
 using SoundClipPtr = std::shared_ptr<const SoundClip>;
 using AnimationClipPtr = std::shared_ptr<const AnimationClip>;
 
@@ -53,6 +59,8 @@ public:
     virtual void field(const char* name, SoundClipPtr& v) = 0;
     virtual void field(const char* name, std::vector<SoundClipPtr>& v) = 0;
     virtual void field(const char* name, AnimationClipPtr& v) = 0;
+    /// [{"target": "Path/To/Object", "method": "Name"}]; the method must exist on the target.
+    virtual void field(const char* name, std::vector<MethodBinding>& v) = 0;
 
     /// A reference to a component of type T on an object of the same scene or template.
     template <class T>

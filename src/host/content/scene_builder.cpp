@@ -265,6 +265,27 @@ public:
             v = content_.animation(assetName(*j, name, "an animation name"));
         }
     }
+    void field(const char* name, std::vector<MethodBinding>& v) override {
+        const json* j = array(name);
+        if (!j) return;
+        v.clear();
+        for (const json& e : *j) {
+            if (!e.is_object() || !e.contains("target") || !e.contains("method") || !e["method"].is_string() ||
+                e.size() != 2)
+                throw ContentError(file_, at(name), "each entry is {\"target\": path, \"method\": name}");
+            MethodBinding b;
+            b.target = object(e["target"], name);
+            b.method = e["method"].get<std::string>();
+            bool found = false;
+            for (auto& c : b.target->components())
+                if (types().hasMethod(c->typeName(), b.method)) found = true;
+            if (!found)
+                throw ContentError(file_, at(name),
+                                   "no component of \"" + e["target"].get<std::string>() +
+                                       "\" has a method \"" + b.method + "\"");
+            v.push_back(std::move(b));
+        }
+    }
     void require(bool ok, const char* name, const char* message) override {
         if (!ok) throw ContentError(file_, at(name), message);
     }

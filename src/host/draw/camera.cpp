@@ -28,3 +28,18 @@ Vec2 Camera::worldToScreen(Vec2 w, int width, int height) const {
 }
 
 } // namespace host
+
+namespace host {
+
+void Camera::setTarget(int width, int height) {
+    targetWidth_ = width > 0 ? width : 0;
+    targetHeight_ = height > 0 ? height : 0;
+    targetPixels_ = {};
+}
+
+void Camera::releaseTarget() {
+    targetWidth_ = targetHeight_ = 0;
+    targetPixels_ = {};
+}
+
+} // namespace host

@@ -15,7 +15,9 @@
 #include "host/draw/animation.hpp"
 #include "host/log.hpp"
 #include "host/physics/components.hpp"
+#include "host/services/ads.hpp"
 #include "host/services/analytics.hpp"
+#include "host/services/gallery.hpp"
 #include "host/services/trace.hpp"
 #include "host/store/analytics_queue.hpp"
 #include "host/store/database.hpp"
@@ -68,6 +70,9 @@ Engine::Engine(EngineConfig config)
     analyticsQueue_ = std::make_unique<AnalyticsQueue>(*database_);
     analytics_ = std::make_unique<AnalyticsService>(
         analyticsQueue_.get(), [this](std::function<void()> n) { post(std::move(n)); });
+    ads_ = std::make_unique<AdService>(*this);
+    gallery_ = std::make_unique<Gallery>(config_.picturesDir.empty() ? Gallery::defaultPicturesDir()
+                                                                      : config_.picturesDir);
     settings_->setObserver([this](const std::string& key, int32_t value) {
         if (trace_) trace_->setting(key, value);
     });
@@ -140,8 +145,13 @@ void Engine::frame(double realSeconds) {
     runLateFrame();
 
     // 9. Render and post-render callbacks.
+    Camera* cam = mainCamera();
+    if (!renderer_ && cam && cam->hasTarget() && rendererFactory_) {
+        ownedRenderer_ = rendererFactory_();
+        renderer_ = ownedRenderer_.get();
+    }
     if (renderer_) renderer_->render(*this);
-    if (Camera* cam = mainCamera()) {
+    if (cam) {
         std::vector<Ref<Component>> comps;
         for (auto& c : cam->gameObject().components()) comps.emplace_back(c.get());
         for (auto& r : comps)
@@ -271,6 +281,7 @@ void Engine::runLateFrame() {
         }
     }
     flushDestroys();
+    ads_->update(clock_.deltaTime());
     std::vector<std::function<void()>> due;
     due.swap(notifications_);
     for (auto& n : due) {

@@ -33,10 +33,13 @@
 #include "host/physics/physics_world.hpp"
 #include "host/scene/game_object.hpp"
 #include "host/services/device.hpp"
+#include "host/services/gallery.hpp"
 
 namespace host {
 
+class AdService;
 class AnalyticsQueue;
+class Gallery;
 class AnalyticsService;
 class Animation;
 class Camera;
@@ -58,6 +61,8 @@ struct EngineConfig {
     int screenHeight = 960; // pixels
     uint64_t seed = 1;
     std::string language = "en";
+    /// Pictures folder of the photo gallery; empty: the user's pictures folder.
+    std::string picturesDir;
 };
 
 /// Feeds input events into a frame (scripted files, the window's event queue).
@@ -72,7 +77,11 @@ public:
 class Renderer {
 public:
     virtual ~Renderer() = default;
+    /// Draws the frame: the world through the main camera, the canvases, then service overlays.
+    /// A camera with an off-screen target renders into it instead (Camera::setTarget).
     virtual void render(Engine& engine) = 0;
+    /// The last frame drawn, as 24-bit RGB; false before the first frame.
+    virtual bool readPixels(RgbImage& out) = 0;
 };
 
 class Engine {
@@ -103,6 +112,13 @@ public:
     void setTrace(Trace* trace);
     void setInputSource(InputSource* source) { inputSource_ = source; }
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    Renderer* renderer() { return renderer_; }
+    /// Makes an off-screen renderer on demand (a camera target in a headless run).
+    void setRendererFactory(std::function<std::unique_ptr<Renderer>()> factory) {
+        rendererFactory_ = std::move(factory);
+    }
+    AdService& ads() { return *ads_; }
+    Gallery& gallery() { return *gallery_; }
     const EngineConfig& config() const { return config_; }
     int screenWidth() const { return config_.screenWidth; }
     int screenHeight() const { return config_.screenHeight; }
@@ -220,6 +236,10 @@ private:
     Trace* trace_ = nullptr;
     InputSource* inputSource_ = nullptr;
     Renderer* renderer_ = nullptr;
+    std::function<std::unique_ptr<Renderer>()> rendererFactory_;
+    std::unique_ptr<Renderer> ownedRenderer_;
+    std::unique_ptr<AdService> ads_;
+    std::unique_ptr<Gallery> gallery_;
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order
     std::vector<Component*> components_;                // creation order

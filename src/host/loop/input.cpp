@@ -80,6 +80,11 @@ void Input::apply(const InputEvent& e) {
     }
 }
 
+void Input::consumePointer() {
+    left_ = Button{};
+    touches_.clear();
+}
+
 const Touch* Input::primaryTouch() const { return touches_.empty() ? nullptr : &touches_.front(); }
 
 // The first touch wins while any touch is down or ended this frame; otherwise the left button.

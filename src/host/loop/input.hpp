@@ -58,6 +58,9 @@ public:
     bool rightReleased() const { return rightReleased_; }
     Vec2 mousePosition() const { return mousePos_; }
 
+    /// Hides this frame's pointer from the game (something on top took it).
+    void consumePointer();
+
     bool keyPressed(Key k) const { return keys_[index(k)].pressed; }
     bool keyHeld(Key k) const { return keys_[index(k)].held; }
     bool keyReleased(Key k) const { return keys_[index(k)].released; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "host/content/fields.hpp"
+#include "host/content/type_registry.hpp"
+#include "host/scene/game_object.hpp"
 
 namespace host {
 
@@ -32,12 +34,19 @@ void Text::visit(Fields& f) {
               "expected one of left, center, right");
 }
 
-void Button::visit(Fields&) {}
+void Button::visit(Fields& f) {
+    f.field("onClick", onClick);
+    f.field("interactable", interactable);
+}
 
 void Button::click() {
-    // Snapshot: a handler may add or clear handlers.
+    if (!interactable) return;
+    // Snapshots: a handler may add or clear handlers, or destroy this button.
     std::vector<std::function<void()>> run = handlers_;
+    std::vector<MethodBinding> wired = onClick;
     for (auto& h : run) h();
+    for (MethodBinding& b : wired)
+        if (GameObject* target = b.target.get()) types().callMethod(*target, b.method);
 }
 
 } // namespace host

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/content/fields.hpp"
 #include "host/math.hpp"
 #include "host/scene/component.hpp"
 
@@ -45,6 +46,10 @@ public:
 
 class Button final : public Component {
 public:
+    /// Handlers wired in content: {"target": path, "method": name}, run after the run-time ones.
+    std::vector<MethodBinding> onClick;
+    bool interactable = true;
+
     void visit(Fields& f) override;
 
     /// Handlers added at run time; they run in the order added.

@@ -1,0 +1,221 @@
+#include "host/services/ads.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+#include "host/loop/engine.hpp"
+#include "host/loop/input.hpp"
+#include "host/services/trace.hpp"
+#include "host/ui/canvas.hpp"
+
+namespace host {
+
+bool AdSettings::parse(const std::string& text, std::string& error) {
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ',')) {
+        if (item.empty()) continue;
+        size_t eq = item.find('=');
+        if (eq == std::string::npos) {
+            error = "expected key=value, got \"" + item + "\"";
+            return false;
+        }
+        std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+        float number = 0;
+        auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        bool numeric = ec == std::errc() && p == value.data() + value.size();
+        if (key == "interstitial") {
+            interstitialPlacement = value;
+            continue;
+        }
+        if (key == "rewarded") {
+            rewardedPlacement = value;
+            continue;
+        }
+        if (!numeric) {
+            error = "\"" + key + "\" expects a number, got \"" + value + "\"";
+            return false;
+        }
+        if (key == "fill" && number >= 0 && number <= 1)
+            fillRate = number;
+        else if (key == "latency" && number >= 0)
+            loadLatency = number;
+        else if (key == "countdown" && number >= 0)
+            rewardedCountdown = number;
+        else if (key == "validate")
+            rewardValidates = number != 0;
+        else {
+            error = "unknown or out-of-range advert setting \"" + item +
+                    "\" (fill=0..1, latency=s, countdown=s, validate=0|1, interstitial=id, rewarded=id)";
+            return false;
+        }
+    }
+    return true;
+}
+
+Advert::Advert(AdService& service, Kind kind, std::string placement)
+    : service_(&service), kind_(kind), placement_(std::move(placement)) {}
+
+void Advert::setHost(GameObject* host) {
+    host_ = Ref<GameObject>(host);
+    hasHost_ = host != nullptr;
+}
+
+void Advert::load() {
+    if (disposed_ || loading_ || !service_) return;
+    loading_ = true;
+    loaded_ = false;
+    answerAt_ = service_->engine_.clock().timePrecise() + service_->settings_.loadLatency;
+    for (auto& weak : service_->all_)
+        if (auto ad = weak.lock(); ad.get() == this) service_->pending_.push_back(ad);
+}
+
+bool Advert::isValid() const { return loaded_ && !shown_ && !disposed_; }
+
+bool Advert::show() {
+    if (!isValid() || !service_ || service_->showing_) return false;
+    shown_ = true;
+    for (auto& weak : service_->all_)
+        if (auto ad = weak.lock(); ad.get() == this) {
+            service_->showing_ = ad;
+            service_->countdown_ = kind_ == Kind::Rewarded ? service_->settings_.rewardedCountdown : 0.0f;
+            service_->notify(ad, &Advert::onImpression);
+        }
+    return true;
+}
+
+void Advert::dispose() {
+    disposed_ = true;
+    loading_ = false;
+}
+
+AdService::AdService(Engine& engine) : engine_(engine) {}
+AdService::~AdService() = default;
+
+std::shared_ptr<Advert> AdService::make(Advert::Kind kind, const std::string& placement) {
+    std::shared_ptr<Advert> ad(new Advert(*this, kind, placement));
+    std::erase_if(all_, [](const std::weak_ptr<Advert>& w) { return w.expired(); });
+    all_.push_back(ad);
+    return ad;
+}
+
+std::shared_ptr<Advert> AdService::createInterstitial(const std::string& placement) {
+    return make(Advert::Kind::Interstitial, placement);
+}
+
+std::shared_ptr<Advert> AdService::createRewarded(const std::string& placement) {
+    return make(Advert::Kind::Rewarded, placement);
+}
+
+namespace {
+const char* notificationName(std::function<void()> Advert::*handler) {
+    if (handler == &Advert::onLoaded) return "loaded";
+    if (handler == &Advert::onImpression) return "impression";
+    if (handler == &Advert::onClicked) return "clicked";
+    if (handler == &Advert::onRewardValidated) return "reward_validated";
+    if (handler == &Advert::onRewardNotValidated) return "reward_not_validated";
+    if (handler == &Advert::onClosed) return "closed";
+    if (handler == &Advert::onActivityDestroyed) return "activity_destroyed";
+    return "?";
+}
+} // namespace
+
+// Notifications run in the notification phase of the frame loop, only while the host lives.
+// The service holds the advert until then, so a replaced advert's late notification still runs.
+void AdService::notify(const std::shared_ptr<Advert>& ad, std::function<void()> Advert::*handler) {
+    engine_.post([this, ad, handler] {
+        if (ad->disposed_ && handler != &Advert::onClosed && handler != &Advert::onActivityDestroyed) return;
+        if (ad->hasHost_ && !ad->host_) return;
+        if (Trace* t = engine_.trace()) {
+            std::string members = R"({"placement":")" + ad->placement_ + R"(","notification":")" +
+                                  notificationName(handler) + "\"}";
+            t->raw("ad", members);
+        }
+        if (auto& fn = (*ad).*handler) fn();
+    });
+}
+
+void AdService::notifyError(const std::shared_ptr<Advert>& ad, const std::string& error) {
+    engine_.post([this, ad, error] {
+        if (ad->disposed_ || (ad->hasHost_ && !ad->host_)) return;
+        if (Trace* t = engine_.trace())
+            t->raw("ad", R"({"placement":")" + ad->placement_ + R"(","notification":"failed_to_load"})");
+        if (ad->onFailedToLoad) ad->onFailedToLoad(error);
+    });
+}
+
+void AdService::update(float dt) {
+    double now = engine_.clock().timePrecise();
+    std::vector<std::shared_ptr<Advert>> due;
+    std::erase_if(pending_, [&](const std::shared_ptr<Advert>& ad) {
+        if (ad->disposed_) return true;
+        if (ad->answerAt_ > now + 1e-6) return false;
+        due.push_back(ad);
+        return true;
+    });
+    for (auto& ad : due) {
+        ad->loading_ = false;
+        bool filled = settings_.fillRate >= 1.0f || engine_.device().random().unit() < settings_.fillRate;
+        if (filled) {
+            ad->loaded_ = true;
+            notify(ad, &Advert::onLoaded);
+        } else {
+            notifyError(ad, "No fill");
+        }
+    }
+    if (showing_ && countdown_ > 0.0f) countdown_ = std::max(0.0f, countdown_ - dt);
+}
+
+void AdService::closeOverlay() {
+    if (!showing_ || countdown_ > 0.0f) return;
+    std::shared_ptr<Advert> ad = std::move(showing_);
+    showing_.reset();
+    if (ad->kind_ == Advert::Kind::Rewarded)
+        notify(ad, settings_.rewardValidates ? &Advert::onRewardValidated : &Advert::onRewardNotValidated);
+    notify(ad, &Advert::onClosed);
+    notify(ad, &Advert::onActivityDestroyed);
+}
+
+void AdService::clickOverlay() {
+    if (showing_) notify(showing_, &Advert::onClicked);
+}
+
+void AdService::destroyOverlayActivity() {
+    if (!showing_) return;
+    std::shared_ptr<Advert> ad = std::move(showing_);
+    showing_.reset();
+    notify(ad, &Advert::onActivityDestroyed);
+}
+
+AdService::OverlayLayout AdService::overlayLayout(int w, int h) {
+    Vec2 size = ui::canvasSize(w, h);
+    OverlayLayout l{};
+    l.w = size.x * 0.86f;
+    l.h = size.y * 0.7f;
+    l.x = (size.x - l.w) * 0.5f;
+    l.y = (size.y - l.h) * 0.5f;
+    l.closeW = l.closeH = 120.0f;
+    l.closeX = l.x + l.w - l.closeW - 24.0f;
+    l.closeY = l.y + l.h - l.closeH - 24.0f;
+    return l;
+}
+
+void AdService::handleOverlayInput(const Input& input, int w, int h) {
+    if (!showing_ || !input.pointerReleased()) return;
+    OverlayLayout l = overlayLayout(w, h);
+    Vec2 p = ui::screenToCanvas(input.pointerPosition(), w, h);
+    Rect close{l.closeX, l.closeY, l.closeW, l.closeH};
+    Rect card{l.x, l.y, l.w, l.h};
+    if (close.contains(p))
+        closeOverlay();
+    else if (card.contains(p))
+        clickOverlay();
+}
+
+size_t AdService::liveAdverts() const {
+    return static_cast<size_t>(
+        std::count_if(all_.begin(), all_.end(), [](const std::weak_ptr<Advert>& w) { return !w.expired(); }));
+}
+
+} // namespace host

@@ -1,0 +1,70 @@
+#include "host/services/gallery.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "host/log.hpp"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+Gallery::Gallery(std::string picturesDir) : dir_(std::move(picturesDir)) {}
+
+std::string Gallery::defaultPicturesDir() {
+    if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/Pictures";
+    return "Pictures";
+}
+
+namespace {
+bool plainName(const std::string& s) {
+    return !s.empty() && s.find('/') == std::string::npos && s.find('\\') == std::string::npos &&
+           s != "." && s != "..";
+}
+} // namespace
+
+std::optional<std::string> Gallery::save(const RgbImage& image, const std::string& album,
+                                         const std::string& namePattern) {
+    if (!plainName(album) || !plainName(namePattern) || namePattern.find("{0}") == std::string::npos) {
+        log::error("Gallery: album \"" + album + "\" or name \"" + namePattern + "\" is not a plain name with {0}");
+        return std::nullopt;
+    }
+    if (namePattern.size() < 4 || namePattern.compare(namePattern.size() - 4, 4, ".png") != 0) {
+        log::error("Gallery: only PNG images can be saved (\"" + namePattern + "\")");
+        return std::nullopt;
+    }
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgb.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {
+        log::error("Gallery: the image has no pixels");
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::path folder = fs::path(dir_) / album;
+    fs::create_directories(folder, ec);
+    fs::path file;
+    for (int n = 1;; ++n) {
+        std::string name = namePattern;
+        name.replace(name.find("{0}"), 3, std::to_string(n));
+        file = folder / name;
+        if (!fs::exists(file, ec)) break;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgb.data()), image.width,
+                                                        image.height, 24, image.width * 3, SDL_PIXELFORMAT_RGB24);
+    if (!s) {
+        log::error(std::string("Gallery: ") + SDL_GetError());
+        return std::nullopt;
+    }
+    int rc = IMG_SavePNG(s, file.string().c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        log::error("Gallery: could not write " + file.string());
+        return std::nullopt;
+    }
+    return file.string();
+}
+
+} // namespace host

@@ -1,0 +1,36 @@
+#pragma once
+// Saves images to the device's photo gallery: <pictures folder>/<album>/, with
+// "{0}" of the name pattern replaced by the first number not yet used.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+/// 24-bit RGB pixels, rows from the top.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb; // width * height * 3
+};
+
+class Gallery {
+public:
+    /// The pictures folder: --gallery, else the user's pictures folder (XDG), else ~/Pictures.
+    explicit Gallery(std::string picturesDir);
+    static std::string defaultPicturesDir();
+
+    /// Saves as PNG (the pattern's extension decides the format; only .png is supported) and
+    /// returns the path, or nullopt after logging why not. Album and pattern may not name
+    /// folders outside the pictures folder.
+    std::optional<std::string> save(const RgbImage& image, const std::string& album,
+                                    const std::string& namePattern);
+    const std::string& picturesDir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+} // namespace host

@@ -1,0 +1,113 @@
+#include "host/ui/canvas.hpp"
+
+#include <algorithm>
+
+#include "host/content/fields.hpp"
+#include "host/loop/engine.hpp"
+#include "host/services/ads.hpp"
+#include "host/ui/widgets.hpp"
+
+namespace host {
+
+void Canvas::visit(Fields& f) {
+    f.field("referenceResolution", referenceResolution);
+    f.require(referenceResolution.x > 0 && referenceResolution.y > 0, "referenceResolution",
+              "both sides must be greater than 0");
+    f.field("sortingOrder", sortingOrder);
+}
+
+namespace ui {
+
+float scaleFactor(int w, int h, Vec2 ref) {
+    return std::min(static_cast<float>(w) / ref.x, static_cast<float>(h) / ref.y);
+}
+
+Vec2 canvasSize(int w, int h, Vec2 ref) {
+    float s = scaleFactor(w, h, ref);
+    return {static_cast<float>(w) / s, static_cast<float>(h) / s};
+}
+
+Vec2 screenToCanvas(Vec2 px, int w, int h) { return px / scaleFactor(w, h); }
+
+namespace {
+
+Rect parentRect(const GameObject& o, int w, int h) {
+    for (const GameObject* p = o.parent(); p; p = p->parent()) {
+        if (RectWidget* r = p->getComponent<RectWidget>()) return widgetRect(*r, w, h);
+        if (Canvas* c = p->getComponent<Canvas>()) {
+            Vec2 size = canvasSize(w, h, c->referenceResolution);
+            return {0, 0, size.x, size.y};
+        }
+    }
+    Vec2 size = canvasSize(w, h);
+    return {0, 0, size.x, size.y};
+}
+
+void collect(GameObject& o, std::vector<RectWidget*>& out) {
+    if (!o.activeInHierarchy() || o.destroyRequested()) return;
+    if (RectWidget* r = o.getComponent<RectWidget>()) out.push_back(r);
+    for (GameObject* c : o.children()) collect(*c, out);
+}
+
+} // namespace
+
+Rect widgetRect(const RectWidget& widget, int w, int h) {
+    Rect parent = parentRect(widget.gameObject(), w, h);
+    float minX = parent.x + parent.w * widget.anchorMin.x;
+    float maxX = parent.x + parent.w * widget.anchorMax.x;
+    float minY = parent.y + parent.h * widget.anchorMin.y;
+    float maxY = parent.y + parent.h * widget.anchorMax.y;
+    float width = (maxX - minX) + widget.size.x;
+    float height = (maxY - minY) + widget.size.y;
+    // The pivot sits at the anchor reference point (between the anchors by the pivot) plus the
+    // anchored position.
+    float px = minX + (maxX - minX) * widget.pivot.x + widget.anchoredPosition.x;
+    float py = minY + (maxY - minY) * widget.pivot.y + widget.anchoredPosition.y;
+    return {px - width * widget.pivot.x, py - height * widget.pivot.y, width, height};
+}
+
+std::vector<RectWidget*> drawOrder(const Engine& engine) {
+    std::vector<Canvas*> canvases;
+    for (auto& o : engine.objects())
+        if (!o->destroyRequested() && o->activeInHierarchy())
+            if (Canvas* c = o->getComponent<Canvas>(); c && c->enabled()) canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<RectWidget*> out;
+    for (Canvas* c : canvases)
+        for (GameObject* child : c->gameObject().children()) collect(*child, out);
+    return out;
+}
+
+Button* buttonAt(const Engine& engine, Vec2 p) {
+    std::vector<RectWidget*> order = drawOrder(engine);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Button* b = (*it)->gameObject().getComponent<Button>();
+        if (!b || !b->isActiveAndEnabled() || !b->interactable) continue;
+        if (widgetRect(**it, engine.screenWidth(), engine.screenHeight()).contains(p)) return b;
+    }
+    return nullptr;
+}
+
+void installDispatch(Engine& engine) {
+    auto pressed = std::make_shared<Ref<Button>>();
+    engine.addUiDispatch([&engine, pressed] {
+        Input& in = engine.input();
+        if (engine.ads().overlayShown()) {
+            engine.ads().handleOverlayInput(in, engine.screenWidth(), engine.screenHeight());
+            in.consumePointer();
+            pressed->reset();
+            return;
+        }
+        Vec2 p = screenToCanvas(in.pointerPosition(), engine.screenWidth(), engine.screenHeight());
+        if (in.pointerPressed()) *pressed = Ref<Button>(buttonAt(engine, p));
+        if (in.pointerReleased()) {
+            Button* down = pressed->get();
+            pressed->reset();
+            if (down && buttonAt(engine, p) == down) down->click();
+        }
+    });
+}
+
+} // namespace ui
+} // namespace host
