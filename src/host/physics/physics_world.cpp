@@ -88,6 +88,15 @@ struct BodySlot {
     std::vector<uint32_t> shapes; // shape slots, in creation order
 };
 
+// Box2D leaves a polygon's vertex arrays uninitialised; zero them so that copying a slot is
+// well defined even for circles and boxes that use fewer vertices.
+struct ZeroedPolygon : b2PolygonShape {
+    ZeroedPolygon() {
+        for (b2Vec2& v : m_vertices) v.SetZero();
+        for (b2Vec2& n : m_normals) n.SetZero();
+    }
+};
+
 struct ShapeSlot {
     uint32_t generation = 1;
     bool alive = false;
@@ -95,7 +104,7 @@ struct ShapeSlot {
     b2Fixture* fixture = nullptr; // null while the shape is disabled
     ShapeDef def;                 // kept up to date: rebuilding the fixture starts from it
     b2CircleShape circle;         // body-space geometry, built once
-    b2PolygonShape polygon;
+    ZeroedPolygon polygon;
     uint64_t serial = 0; // creation order, for the probes
 };
 
@@ -646,7 +655,7 @@ ShapeId PhysicsWorld::createShape(BodyId bodyId, const ShapeDef& def) {
         return reject("offset or angle is not finite");
 
     b2CircleShape circle;
-    b2PolygonShape polygon;
+    ZeroedPolygon polygon;
     switch (def.kind) {
     case ShapeDef::Kind::Circle:
         if (!(def.radius > 0.0f) || !std::isfinite(def.radius))
