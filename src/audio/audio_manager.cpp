@@ -207,6 +207,9 @@ void AudioManagerTest::update() {
 }
 
 void registerAudioTypes() {
+    static bool registered = false; // run resets must be added once
+    if (registered) return;
+    registered = true;
     host::types().component<AudioManager>("AudioManager");
     host::types().component<AudioManagerTest>("AudioManagerTest");
     host::addRunReset([] { AudioManager::instance.reset(); });

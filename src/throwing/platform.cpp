@@ -108,6 +108,9 @@ void BottleController::Throw(float throwPower, float h) {
 }
 
 void registerThrowingTypes() {
+    static bool registered = false; // run resets must be added once
+    if (registered) return;
+    registered = true;
     host::TypeRegistry& t = host::types();
     t.component<DragObject>("DragObject");
     t.component<Platform>("Platform");

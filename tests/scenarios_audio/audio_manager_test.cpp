@@ -43,6 +43,10 @@ constexpr const char* kLooseScene = R"({"objects": [
         {"type": "AudioManager", "BGM": "bgm", "swipeSound": "swipe", "knife": "knife", "collsionSound": []}]}
 ]})";
 
+std::string clipOf(const SoundSource* s) {
+    return s->clip ? s->clip->name : "(no clip)";
+}
+
 // Runs one action in the update phase of the next frame.
 class Hook final : public host::Component {
   public:
@@ -81,13 +85,24 @@ class AudioManagerScene : public ::testing::Test {
         content.scene("level", kLevelScene).scene("plain", kPlainScene).scene("loose", kLooseScene);
     }
     void TearDown() override {
-        session.reset();
+        endRun();
         host::setAudioOutput(nullptr);
+    }
+
+    /// Ends the current run; nothing here is a content or programming error, so it logged no
+    /// warnings.
+    void endRun() {
+        if (!session) return;
+        for (const std::string& line : session->trace().lines()) {
+            nlohmann::json j = nlohmann::json::parse(line);
+            if (j["kind"] == "log" && j["level"] != "info") ADD_FAILURE() << line;
+        }
+        session.reset();
     }
 
     /// Opens the scene in a new run and runs its first frame.
     void start(const std::string& scene = "level", uint64_t seed = 1) {
-        session.reset();
+        endRun();
         tossaro::SessionConfig config;
         config.contentDir = content.dir();
         config.seed = seed;
@@ -215,7 +230,7 @@ TEST_F(AudioManagerScene, EffectVolumeScalesWithTheCallAndTheSource) {
             });
             ASSERT_EQ(output.oneShots.size(), 1u);
             EXPECT_NEAR(output.oneShots[0].volume, c.scale * sourceVolume, 1e-6);
-            session.reset();
+            endRun();
             host::setAudioOutput(nullptr);
         }
     }
@@ -267,7 +282,7 @@ TEST_F(AudioManagerScene, WinJingleIsRefusedWhileTheSecondMusicSourcePlays) {
         audio->PlayMusicWithFade(clip("music1"), 0.0f);
     });
     EXPECT_THAT(heardWhen([&] { audio->WinSound(); }), IsEmpty());
-    EXPECT_EQ(second->clip->name, "music1");
+    EXPECT_EQ(clipOf(second), "music1");
 }
 
 // --- background music ------------------------------------------------------
@@ -276,7 +291,7 @@ TEST_F(AudioManagerScene, SoundSwitchMutesOnlyTheBackgroundMusicFromTheNextFrame
     start();
     SoundSource* background = audio->MusicSource3();
     ASSERT_TRUE(background->isPlaying());
-    EXPECT_EQ(background->clip->name, "bgm");
+    EXPECT_EQ(clipOf(background), "bgm");
     EXPECT_TRUE(background->loop);
     EXPECT_EQ(background->volume, 1.0f);
 
@@ -308,7 +323,7 @@ TEST_F(AudioManagerScene, SoundSwitchMutesOnlyTheBackgroundMusicFromTheNextFrame
 
 // --- music, fades and cross-fades ------------------------------------------
 
-TEST_F(AudioManagerScene, PlayMusicUsesTheFirstSourceAndFadeTheSecondAtStart) {
+TEST_F(AudioManagerScene, AtStartPlayMusicUsesTheFirstSourceAndAFadeTheSecond) {
     start();
     EXPECT_THAT(heardWhen([&] { audio->PlayMusic(clip("music2")); }),
                 ElementsAre("musicSource/music2"));
@@ -318,48 +333,58 @@ TEST_F(AudioManagerScene, PlayMusicUsesTheFirstSourceAndFadeTheSecondAtStart) {
 
     act([&] { audio->PlayMusicWithFade(clip("music1"), 0.5f); });
     session->runFrames(80);
-    EXPECT_EQ(audio->MusicSource2()->clip->name, "music1");
-    EXPECT_EQ(audio->MusicSource()->clip->name, "music2") << "the first source is left alone";
+    EXPECT_EQ(clipOf(audio->MusicSource2()), "music1");
+    EXPECT_EQ(clipOf(audio->MusicSource()), "music2") << "the first source is left alone";
     EXPECT_FALSE(audio->FirstMusicSourceIsActive());
 }
 
 TEST_F(AudioManagerScene, FadeOutLastsOneTransitionThenNewClipFadesInFromSilence) {
-    start();
-    constexpr float kMusicVolume = 0.5f;
-    audio->SetMusicVolume(kMusicVolume);
-    SoundSource* faded = audio->MusicSource2();
-    // A silent source with a clip: the fade plays it first.
-    act([&] { audio->WinSound(); });
-    act([&] { audio->StopMusic(); });
-
-    EXPECT_THAT(heardWhen([&] { audio->PlayMusicWithFade(clip("music1"), 1.0f); }),
-                ElementsAre("musicSource2/win"));
-    EXPECT_EQ(faded->volume, kMusicVolume);
-
-    // Frame j after the call: fading out while j/60 <= 1 s, switching at the first frame past it
-    // (j = 61), fading in for as long again, then holding the music volume.
-    auto expected = [&](int j) {
-        if (j <= 60) return kMusicVolume * (1.0f - j / 60.0f);
-        if (j <= 121) return kMusicVolume * ((j - 61) / 60.0f);
-        return kMusicVolume;
+    struct Case {
+        float seconds;
+        int switchFrame; // first frame after the call whose elapsed time exceeds `seconds`
     };
-    for (int j = 1; j <= 130; ++j) {
-        SCOPED_TRACE("frame " + std::to_string(j) + " after the call");
-        size_t m = mark();
-        session->runFrames(1);
-        std::vector<std::string> heard = soundsSince(m);
-        if (j == 61)
-            EXPECT_THAT(heard, ElementsAre("musicSource2/music1"));
-        else
-            EXPECT_THAT(heard, IsEmpty());
-        EXPECT_EQ(faded->clip->name, j < 61 ? "win" : "music1");
-        EXPECT_TRUE(faded->isPlaying());
-        EXPECT_NEAR(faded->volume, expected(j), kTolerance);
-        EXPECT_LE(faded->volume, kMusicVolume);
+    // 15 frames of 1/60 s add up to exactly 0.25 s, which does not exceed 0.25 s.
+    for (Case c : {Case{1.0f, 61}, Case{0.25f, 16}}) {
+        SCOPED_TRACE("over " + std::to_string(c.seconds) + " s");
+        start();
+        constexpr float kMusicVolume = 0.5f;
+        audio->SetMusicVolume(kMusicVolume);
+        SoundSource* faded = audio->MusicSource2();
+        // A silent source with a clip: the fade plays it first.
+        act([&] { audio->WinSound(); });
+        act([&] { audio->StopMusic(); });
+
+        EXPECT_THAT(heardWhen([&] { audio->PlayMusicWithFade(clip("music1"), c.seconds); }),
+                    ElementsAre("musicSource2/win"));
+        EXPECT_EQ(faded->volume, kMusicVolume);
+
+        // Frame j after the call: fading out, switching to the new clip at volume 0, fading in for
+        // as long again, then holding the music volume.
+        const float framesPerFade = c.seconds * 60.0f;
+        auto expected = [&](int j) {
+            if (j < c.switchFrame) return kMusicVolume * (1.0f - j / framesPerFade);
+            if (j < 2 * c.switchFrame) return kMusicVolume * ((j - c.switchFrame) / framesPerFade);
+            return kMusicVolume;
+        };
+        for (int j = 1; j <= 2 * c.switchFrame + 8; ++j) {
+            SCOPED_TRACE("frame " + std::to_string(j) + " after the call");
+            size_t m = mark();
+            session->runFrames(1);
+            std::vector<std::string> heard = soundsSince(m);
+            if (j == c.switchFrame) {
+                EXPECT_THAT(heard, ElementsAre("musicSource2/music1"));
+            } else {
+                EXPECT_THAT(heard, IsEmpty());
+            }
+            EXPECT_EQ(clipOf(faded), j < c.switchFrame ? "win" : "music1");
+            EXPECT_TRUE(faded->isPlaying());
+            EXPECT_NEAR(faded->volume, expected(j), kTolerance);
+            EXPECT_LE(faded->volume, kMusicVolume);
+        }
+        EXPECT_EQ(faded->volume, kMusicVolume);
+        EXPECT_FALSE(audio->MusicSource()->isPlaying());
+        EXPECT_FALSE(audio->FirstMusicSourceIsActive());
     }
-    EXPECT_EQ(faded->volume, kMusicVolume);
-    EXPECT_FALSE(audio->MusicSource()->isPlaying());
-    EXPECT_FALSE(audio->FirstMusicSourceIsActive());
 }
 
 TEST_F(AudioManagerScene, CrossFadeSwapsTheActiveSourceEachTime) {
@@ -407,7 +432,7 @@ TEST_F(AudioManagerScene, CrossFadeSwapsTheActiveSourceEachTime) {
         EXPECT_EQ(r.oldSource->volume, 0.0f);
         EXPECT_FALSE(r.oldSource->isPlaying());
         EXPECT_TRUE(r.newSource->isPlaying());
-        EXPECT_EQ(r.newSource->clip->name, r.clip);
+        EXPECT_EQ(clipOf(r.newSource), r.clip);
     }
 }
 
@@ -432,7 +457,7 @@ TEST_F(AudioManagerScene, NoTransitionTimeSwitchesAtOnce) {
         for (int settle : {0, 5}) {
             session->runFrames(settle);
             EXPECT_TRUE(now->isPlaying());
-            EXPECT_EQ(now->clip->name, "music1");
+            EXPECT_EQ(clipOf(now), "music1");
             EXPECT_EQ(now->volume, 0.5f);
             EXPECT_FALSE(other->isPlaying());
             EXPECT_EQ(other->volume, c.crossFade ? 0.0f : 0.5f);
@@ -592,8 +617,7 @@ TEST_F(AudioManagerScene, PanelKeysDriveTheManagerInKeyOrder) {
         start();
         session->key(frame(), key);
         session->runFrames(62);
-        ASSERT_NE(audio->MusicSource2()->clip, nullptr);
-        EXPECT_EQ(audio->MusicSource2()->clip->name, music);
+        EXPECT_EQ(clipOf(audio->MusicSource2()), music);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,6 +148,10 @@ const BootCase kBoot[] = {
      kLevels,
      0},
 };
+
+void PrintTo(const BootCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class BootCases : public ::testing::TestWithParam<BootCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/session.hpp"
@@ -39,6 +40,10 @@ const Rejected kRejected[] = {
     {"levels shorter than the level scenes", "[false]", R"(, "checkCount": 1)",
      "content/record/Common.json", "field \"levels\""},
 };
+
+void PrintTo(const Rejected& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ContentRules : public ::testing::TestWithParam<Rejected> {};
 

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,12 +139,10 @@ class Level : public ::testing::Test {
             names.push_back(ref ? ref->name : "<gone>");
         return names;
     }
-    int count(const std::string& kind, const std::string& clip = "") {
+    int count(const std::string& kind) {
         int n = 0;
-        for (const std::string& line : session->trace().lines()) {
-            json j = json::parse(line);
-            if (j["kind"] == kind && (clip.empty() || j["clip"] == clip)) ++n;
-        }
+        for (const std::string& line : session->trace().lines())
+            if (json::parse(line)["kind"] == kind) ++n;
         return n;
     }
     std::vector<std::string> soundClips() {
@@ -274,6 +271,10 @@ struct SpawnCase {
     std::vector<std::string> afterFirstCheck;
 };
 
+void PrintTo(const SpawnCase& c, std::ostream* os) {
+    *os << c.scene;
+}
+
 class ExtraThrowable : public Level, public ::testing::WithParamInterface<SpawnCase> {};
 
 TEST_P(ExtraThrowable, SpawnsTheFrameAfterTheFirstCheckAndAgainAfterAReset) {
@@ -284,7 +285,7 @@ TEST_P(ExtraThrowable, SpawnsTheFrameAfterTheFirstCheckAndAgainAfterAReset) {
         ASSERT_EQ(spawnedNames(), (std::vector<std::string>{"Item"})) << "attempt " << attempt;
         gm().CountCheck() = 1;
         session->runFrames(1);
-        EXPECT_EQ(spawnedNames(), c.afterFirstCheck) << "attempt " << attempt;
+        ASSERT_EQ(spawnedNames(), c.afterFirstCheck) << "attempt " << attempt;
         session->runFrames(30);
         EXPECT_EQ(spawnedNames(), c.afterFirstCheck) << "only once per attempt";
         if (c.afterFirstCheck.size() > 1) {
@@ -368,6 +369,10 @@ struct WinSwitches {
     bool vibrateOn;
     bool soundOn;
 };
+
+void PrintTo(const WinSwitches& w, std::ostream* os) {
+    *os << "VibrateOn " << w.vibrateOn << ", soundOn " << w.soundOn;
+}
 
 class WinPresentation : public Level, public ::testing::WithParamInterface<WinSwitches> {};
 
