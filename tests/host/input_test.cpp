@@ -94,3 +94,22 @@ TEST(Input, KeysAndRightButton) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Input, AConsumedGestureStaysHiddenUntilThePointerIsUp) {
+    Input in;
+    in.beginFrame();
+    in.apply(at(T::Press, 5, 5));
+    in.consumePointer(); // an overlay took this press
+    EXPECT_FALSE(in.pointerPressed());
+    in.beginFrame();
+    EXPECT_FALSE(in.pointerHeld());
+    in.apply(at(T::Release, 5, 5));
+    EXPECT_FALSE(in.pointerReleased()); // the game never sees the end of it either
+    in.beginFrame();
+    in.apply(at(T::Press, 6, 6));
+    EXPECT_TRUE(in.pointerPressed()); // the next gesture is the game's again
+}
+
+} // namespace

@@ -19,6 +19,8 @@ public:
     float deltaTime() const {
         return static_cast<float>(inFixedStep_ ? kFixedStep * (timeScale_ > 0 ? 1.0 : 0.0) : delta_);
     }
+    /// Length of the current frame in real seconds, whatever the time scale (overlays, menus).
+    float unscaledDeltaTime() const { return static_cast<float>(realDelta_); }
     float fixedDeltaTime() const { return static_cast<float>(kFixedStep); }
     float timeScale() const { return static_cast<float>(timeScale_); }
     void setTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0 : scale; }
@@ -32,6 +34,7 @@ public:
     int advance(double realSeconds) {
         double real = realSeconds < kMaxFrame ? realSeconds : kMaxFrame;
         if (real < 0) real = 0;
+        realDelta_ = real;
         delta_ = real * timeScale_;
         time_ += delta_;
         accumulator_ += delta_;
@@ -49,6 +52,7 @@ public:
 private:
     double time_ = 0.0;
     double delta_ = 0.0;
+    double realDelta_ = 0.0;
     double accumulator_ = 0.0;
     double timeScale_ = 1.0;
     int targetFrameRate_ = -1;

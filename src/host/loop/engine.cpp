@@ -281,7 +281,7 @@ void Engine::runLateFrame() {
         }
     }
     flushDestroys();
-    ads_->update(clock_.deltaTime());
+    ads_->update(clock_.unscaledDeltaTime()); // an advert's countdown runs while the game is paused
     std::vector<std::function<void()>> due;
     due.swap(notifications_);
     for (auto& n : due) {

@@ -17,6 +17,8 @@ std::optional<Key> keyFromName(const std::string& name) {
 const char* keyName(Key key) { return kKeyNames[static_cast<size_t>(key)]; }
 
 void Input::beginFrame() {
+    // A consumed gesture stays hidden until the pointer is up again.
+    if (suppressed_ && !left_.held && touchCount() == 0) suppressed_ = false;
     left_.pressed = left_.released = false;
     rightPressed_ = rightReleased_ = false;
     for (Button& k : keys_) k.pressed = k.released = false;
@@ -80,23 +82,23 @@ void Input::apply(const InputEvent& e) {
     }
 }
 
-void Input::consumePointer() {
-    left_ = Button{};
-    touches_.clear();
-}
+void Input::consumePointer() { suppressed_ = true; }
 
 const Touch* Input::primaryTouch() const { return touches_.empty() ? nullptr : &touches_.front(); }
 
 // The first touch wins while any touch is down or ended this frame; otherwise the left button.
 bool Input::pointerPressed() const {
+    if (suppressed_) return false;
     if (const Touch* t = primaryTouch()) return t->began;
     return left_.pressed;
 }
 bool Input::pointerHeld() const {
+    if (suppressed_) return false;
     if (const Touch* t = primaryTouch()) return !t->ended;
     return left_.held;
 }
 bool Input::pointerReleased() const {
+    if (suppressed_) return false;
     if (const Touch* t = primaryTouch()) return t->ended;
     return left_.released;
 }

@@ -58,7 +58,7 @@ public:
     bool rightReleased() const { return rightReleased_; }
     Vec2 mousePosition() const { return mousePos_; }
 
-    /// Hides this frame's pointer from the game (something on top took it).
+    /// Hides the current pointer gesture from the game until it ends (an overlay took it).
     void consumePointer();
 
     bool keyPressed(Key k) const { return keys_[index(k)].pressed; }
@@ -73,6 +73,7 @@ private:
     const Touch* primaryTouch() const;
 
     Button left_;
+    bool suppressed_ = false; // the gesture belongs to an overlay
     bool rightPressed_ = false, rightHeld_ = false, rightReleased_ = false;
     Vec2 mousePos_;
     std::vector<Touch> touches_;

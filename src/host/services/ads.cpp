@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "host/loop/engine.hpp"
@@ -11,46 +12,58 @@
 
 namespace host {
 
+namespace {
+std::string trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+} // namespace
+
+// Works on a copy, so a rejected text leaves the settings as they were.
 bool AdSettings::parse(const std::string& text, std::string& error) {
+    AdSettings next = *this;
     std::stringstream ss(text);
     std::string item;
     while (std::getline(ss, item, ',')) {
+        item = trimmed(item);
         if (item.empty()) continue;
         size_t eq = item.find('=');
         if (eq == std::string::npos) {
             error = "expected key=value, got \"" + item + "\"";
             return false;
         }
-        std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+        std::string key = trimmed(item.substr(0, eq)), value = trimmed(item.substr(eq + 1));
+        if (key == "interstitial" || key == "rewarded") {
+            if (value.empty()) {
+                error = "\"" + key + "\" expects a placement id";
+                return false;
+            }
+            (key == "interstitial" ? next.interstitialPlacement : next.rewardedPlacement) = value;
+            continue;
+        }
         float number = 0;
         auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-        bool numeric = ec == std::errc() && p == value.data() + value.size();
-        if (key == "interstitial") {
-            interstitialPlacement = value;
-            continue;
-        }
-        if (key == "rewarded") {
-            rewardedPlacement = value;
-            continue;
-        }
-        if (!numeric) {
+        if (ec != std::errc() || p != value.data() + value.size() || !std::isfinite(number)) {
             error = "\"" + key + "\" expects a number, got \"" + value + "\"";
             return false;
         }
         if (key == "fill" && number >= 0 && number <= 1)
-            fillRate = number;
+            next.fillRate = number;
         else if (key == "latency" && number >= 0)
-            loadLatency = number;
+            next.loadLatency = number;
         else if (key == "countdown" && number >= 0)
-            rewardedCountdown = number;
-        else if (key == "validate")
-            rewardValidates = number != 0;
+            next.rewardedCountdown = number;
+        else if (key == "validate" && (number == 0 || number == 1))
+            next.rewardValidates = number != 0;
         else {
             error = "unknown or out-of-range advert setting \"" + item +
-                    "\" (fill=0..1, latency=s, countdown=s, validate=0|1, interstitial=id, rewarded=id)";
+                    "\" (fill=0..1, latency=s, countdown=s, validate=0|1, interstitial=id, "
+                    "rewarded=id)";
             return false;
         }
     }
+    *this = next;
     return true;
 }
 
@@ -66,12 +79,16 @@ void Advert::load() {
     if (disposed_ || loading_ || !service_) return;
     loading_ = true;
     loaded_ = false;
+    // A shown advert can be loaded again once its overlay has gone.
+    if (service_->showing_.get() != this) shown_ = false;
     answerAt_ = service_->engine_.clock().timePrecise() + service_->settings_.loadLatency;
     for (auto& weak : service_->all_)
         if (auto ad = weak.lock(); ad.get() == this) service_->pending_.push_back(ad);
 }
 
-bool Advert::isValid() const { return loaded_ && !shown_ && !disposed_; }
+bool Advert::isValid() const {
+    return loaded_ && !shown_ && !disposed_;
+}
 
 bool Advert::show() {
     if (!isValid() || !service_ || service_->showing_) return false;
@@ -79,7 +96,8 @@ bool Advert::show() {
     for (auto& weak : service_->all_)
         if (auto ad = weak.lock(); ad.get() == this) {
             service_->showing_ = ad;
-            service_->countdown_ = kind_ == Kind::Rewarded ? service_->settings_.rewardedCountdown : 0.0f;
+            service_->countdown_ =
+                kind_ == Kind::Rewarded ? service_->settings_.rewardedCountdown : 0.0f;
             service_->notify(ad, &Advert::onImpression);
         }
     return true;
@@ -91,7 +109,11 @@ void Advert::dispose() {
 }
 
 AdService::AdService(Engine& engine) : engine_(engine) {}
-AdService::~AdService() = default;
+// Adverts the controllers still hold must not reach the service once it is gone.
+AdService::~AdService() {
+    for (auto& weak : all_)
+        if (auto ad = weak.lock()) ad->service_ = nullptr;
+}
 
 std::shared_ptr<Advert> AdService::make(Advert::Kind kind, const std::string& placement) {
     std::shared_ptr<Advert> ad(new Advert(*this, kind, placement));
@@ -119,28 +141,31 @@ const char* notificationName(std::function<void()> Advert::*handler) {
     if (handler == &Advert::onActivityDestroyed) return "activity_destroyed";
     return "?";
 }
+
+// A host that was set and has since been destroyed (or is about to be) silences the advert.
+bool hostGone(const Ref<GameObject>& host, bool hasHost) {
+    if (!hasHost) return false;
+    GameObject* h = host.get();
+    return !h || h->destroyRequested();
+}
 } // namespace
 
 // Notifications run in the notification phase of the frame loop, only while the host lives.
-// The service holds the advert until then, so a replaced advert's late notification still runs.
+// The posted call holds the advert, so a replaced advert's late notification still runs.
+// Closing notifications still reach a disposed advert: controllers dispose on close.
 void AdService::notify(const std::shared_ptr<Advert>& ad, std::function<void()> Advert::*handler) {
     engine_.post([this, ad, handler] {
-        if (ad->disposed_ && handler != &Advert::onClosed && handler != &Advert::onActivityDestroyed) return;
-        if (ad->hasHost_ && !ad->host_) return;
-        if (Trace* t = engine_.trace()) {
-            std::string members = R"({"placement":")" + ad->placement_ + R"(","notification":")" +
-                                  notificationName(handler) + "\"}";
-            t->raw("ad", members);
-        }
+        bool closing = handler == &Advert::onClosed || handler == &Advert::onActivityDestroyed;
+        if ((ad->disposed_ && !closing) || hostGone(ad->host_, ad->hasHost_)) return;
+        if (Trace* t = engine_.trace()) t->ad(ad->placement_, notificationName(handler));
         if (auto& fn = (*ad).*handler) fn();
     });
 }
 
 void AdService::notifyError(const std::shared_ptr<Advert>& ad, const std::string& error) {
     engine_.post([this, ad, error] {
-        if (ad->disposed_ || (ad->hasHost_ && !ad->host_)) return;
-        if (Trace* t = engine_.trace())
-            t->raw("ad", R"({"placement":")" + ad->placement_ + R"(","notification":"failed_to_load"})");
+        if (ad->disposed_ || hostGone(ad->host_, ad->hasHost_)) return;
+        if (Trace* t = engine_.trace()) t->ad(ad->placement_, "failed_to_load");
         if (ad->onFailedToLoad) ad->onFailedToLoad(error);
     });
 }
@@ -156,7 +181,8 @@ void AdService::update(float dt) {
     });
     for (auto& ad : due) {
         ad->loading_ = false;
-        bool filled = settings_.fillRate >= 1.0f || engine_.device().random().unit() < settings_.fillRate;
+        bool filled =
+            settings_.fillRate >= 1.0f || engine_.device().random().unit() < settings_.fillRate;
         if (filled) {
             ad->loaded_ = true;
             notify(ad, &Advert::onLoaded);
@@ -164,7 +190,9 @@ void AdService::update(float dt) {
             notifyError(ad, "No fill");
         }
     }
-    if (showing_ && countdown_ > 0.0f) countdown_ = std::max(0.0f, countdown_ - dt);
+    // The tolerance absorbs the rounding of summed frame lengths (180 x 1/60 s is not 3 s).
+    if (showing_ && countdown_ > 0.0f)
+        countdown_ = countdown_ - dt > 1e-4f ? countdown_ - dt : 0.0f;
 }
 
 void AdService::closeOverlay() {
@@ -172,7 +200,8 @@ void AdService::closeOverlay() {
     std::shared_ptr<Advert> ad = std::move(showing_);
     showing_.reset();
     if (ad->kind_ == Advert::Kind::Rewarded)
-        notify(ad, settings_.rewardValidates ? &Advert::onRewardValidated : &Advert::onRewardNotValidated);
+        notify(ad, settings_.rewardValidates ? &Advert::onRewardValidated
+                                             : &Advert::onRewardNotValidated);
     notify(ad, &Advert::onClosed);
     notify(ad, &Advert::onActivityDestroyed);
 }
@@ -201,8 +230,10 @@ AdService::OverlayLayout AdService::overlayLayout(int w, int h) {
     return l;
 }
 
+// The overlay acts on the press: the dispatch consumes the pointer every frame the overlay is
+// up, which also drops the held state, so the matching release of a press never shows.
 void AdService::handleOverlayInput(const Input& input, int w, int h) {
-    if (!showing_ || !input.pointerReleased()) return;
+    if (!showing_ || !input.pointerPressed()) return;
     OverlayLayout l = overlayLayout(w, h);
     Vec2 p = ui::screenToCanvas(input.pointerPosition(), w, h);
     Rect close{l.closeX, l.closeY, l.closeW, l.closeH};
@@ -214,8 +245,8 @@ void AdService::handleOverlayInput(const Input& input, int w, int h) {
 }
 
 size_t AdService::liveAdverts() const {
-    return static_cast<size_t>(
-        std::count_if(all_.begin(), all_.end(), [](const std::weak_ptr<Advert>& w) { return !w.expired(); }));
+    return static_cast<size_t>(std::count_if(
+        all_.begin(), all_.end(), [](const std::weak_ptr<Advert>& w) { return !w.expired(); }));
 }
 
 } // namespace host

@@ -1,6 +1,9 @@
 #include "host/services/device.hpp"
 
 #include <cctype>
+#include <string>
+
+#include <SDL.h>
 
 #include "host/log.hpp"
 #include "host/services/trace.hpp"
@@ -35,11 +38,46 @@ int Random::range(int minInclusive, int maxExclusive) {
     return static_cast<int>(minInclusive + static_cast<int64_t>(r % span));
 }
 
-float Random::unit() { return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f); }
+float Random::unit() {
+    return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f);
+}
+
+namespace {
+constexpr float kRumbleStrength = 0.5f; // 0..1
+constexpr Uint32 kRumbleMilliseconds = 120;
+} // namespace
+
+Device::~Device() {
+    enableHardware(false);
+}
+
+void Device::enableHardware(bool on) {
+    if (on == hardware_) return;
+    hardware_ = on;
+    if (!on) {
+        if (haptic_) SDL_HapticClose(haptic_);
+        haptic_ = nullptr;
+        if (hapticSubsystem_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+        hapticSubsystem_ = false;
+        return;
+    }
+    hapticSubsystem_ = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+    if (!hapticSubsystem_ || SDL_NumHaptics() < 1) return;
+    haptic_ = SDL_HapticOpen(0);
+    if (haptic_ && SDL_HapticRumbleInit(haptic_) != 0) {
+        log::warning(std::string("Vibration: the haptic device cannot rumble (") + SDL_GetError() +
+                     ")");
+        SDL_HapticClose(haptic_);
+        haptic_ = nullptr;
+    }
+}
 
 void Device::vibrate() {
     ++vibrations_;
     if (trace_) trace_->vibrate();
+    if (!hardware_) return;
+    if (haptic_ && SDL_HapticRumblePlay(haptic_, kRumbleStrength, kRumbleMilliseconds) == 0) return;
+    log::info("Vibrate");
 }
 
 bool Device::isChinese() const {

@@ -1,5 +1,6 @@
 #include "host/services/gallery.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,44 +17,69 @@ Gallery::Gallery(std::string picturesDir) : dir_(std::move(picturesDir)) {}
 
 std::string Gallery::defaultPicturesDir() {
     if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/Pictures";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/Pictures";
     return "Pictures";
 }
 
 namespace {
+// No folder separators and no "..", so the file stays inside the album folder.
 bool plainName(const std::string& s) {
-    return !s.empty() && s.find('/') == std::string::npos && s.find('\\') == std::string::npos &&
-           s != "." && s != "..";
+    return !s.empty() && s != "." &&
+           s.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+           s.find("..") == std::string::npos;
+}
+
+bool endsWithPng(const std::string& s) {
+    if (s.size() < 4) return false;
+    std::string ext = s.substr(s.size() - 4);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
+std::string numbered(std::string pattern, int n) {
+    std::string number = std::to_string(n);
+    for (size_t at = pattern.find("{0}"); at != std::string::npos;
+         at = pattern.find("{0}", at + number.size()))
+        pattern.replace(at, 3, number);
+    return pattern;
 }
 } // namespace
 
 std::optional<std::string> Gallery::save(const RgbImage& image, const std::string& album,
                                          const std::string& namePattern) {
-    if (!plainName(album) || !plainName(namePattern) || namePattern.find("{0}") == std::string::npos) {
-        log::error("Gallery: album \"" + album + "\" or name \"" + namePattern + "\" is not a plain name with {0}");
+    if (!plainName(album) || !plainName(namePattern) ||
+        namePattern.find("{0}") == std::string::npos) {
+        log::error("Gallery: album \"" + album + "\" or name \"" + namePattern +
+                   "\" is not a plain name with {0}");
         return std::nullopt;
     }
-    if (namePattern.size() < 4 || namePattern.compare(namePattern.size() - 4, 4, ".png") != 0) {
+    if (!endsWithPng(namePattern)) {
         log::error("Gallery: only PNG images can be saved (\"" + namePattern + "\")");
         return std::nullopt;
     }
     if (image.width <= 0 || image.height <= 0 ||
-        image.rgb.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {
+        image.rgb.size() !=
+            static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {
         log::error("Gallery: the image has no pixels");
         return std::nullopt;
     }
     std::error_code ec;
     fs::path folder = fs::path(dir_) / album;
     fs::create_directories(folder, ec);
+    if (ec) {
+        log::error("Gallery: cannot create " + folder.string() + " (" + ec.message() + ")");
+        return std::nullopt;
+    }
     fs::path file;
     for (int n = 1;; ++n) {
-        std::string name = namePattern;
-        name.replace(name.find("{0}"), 3, std::to_string(n));
-        file = folder / name;
+        file = folder / numbered(namePattern, n);
         if (!fs::exists(file, ec)) break;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgb.data()), image.width,
-                                                        image.height, 24, image.width * 3, SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgb.data()),
+                                                        image.width, image.height, 24,
+                                                        image.width * 3, SDL_PIXELFORMAT_RGB24);
     if (!s) {
         log::error(std::string("Gallery: ") + SDL_GetError());
         return std::nullopt;

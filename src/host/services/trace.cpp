@@ -14,7 +14,9 @@ Trace::Trace(const std::string& path) {
     logListener_ = log::addListener([this](const LogLine& l) { log(l.level, l.text); });
 }
 
-Trace::~Trace() { log::removeListener(logListener_); }
+Trace::~Trace() {
+    log::removeListener(logListener_);
+}
 
 void Trace::emit(const std::string& kind, const std::string& membersJson) {
     ordered_json line;
@@ -22,7 +24,8 @@ void Trace::emit(const std::string& kind, const std::string& membersJson) {
     line["kind"] = kind;
     if (!membersJson.empty()) {
         ordered_json members = ordered_json::parse(membersJson);
-        for (auto& [k, v] : members.items()) line[k] = v;
+        for (auto& [k, v] : members.items())
+            line[k] = v;
     }
     std::string text = line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     lines_.push_back(text);
@@ -59,7 +62,8 @@ void Trace::analytics(const std::string& name, double value,
     m["name"] = name;
     m["value"] = value;
     m["params"] = ordered_json::object();
-    for (auto& [k, v] : params) m["params"][k] = v;
+    for (auto& [k, v] : params)
+        m["params"][k] = v;
     emit("analytics", m.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
@@ -70,8 +74,25 @@ void Trace::sound(const std::string& source, const std::string& clip) {
     emit("sound", m.dump());
 }
 
-void Trace::vibrate() { emit("vibrate", {}); }
+void Trace::vibrate() {
+    emit("vibrate", {});
+}
 
-void Trace::raw(const std::string& kind, const std::string& fieldsJson) { emit(kind, fieldsJson); }
+void Trace::ad(const std::string& placement, const std::string& notification) {
+    ordered_json m;
+    m["placement"] = placement;
+    m["notification"] = notification;
+    emit("ad", m.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+void Trace::screenshot(const std::string& path) {
+    ordered_json m;
+    m["path"] = path;
+    emit("screenshot", m.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+void Trace::raw(const std::string& kind, const std::string& fieldsJson) {
+    emit(kind, fieldsJson);
+}
 
 } // namespace host

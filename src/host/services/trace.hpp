@@ -14,7 +14,7 @@
 namespace host {
 
 class Trace {
-public:
+  public:
     /// Writes to a file; an empty path keeps the lines in memory only.
     explicit Trace(const std::string& path = {});
     ~Trace();
@@ -30,6 +30,10 @@ public:
                    const std::map<std::string, std::string>& params);
     void sound(const std::string& source, const std::string& clip);
     void vibrate();
+    /// An advert notification ("loaded", "closed", ...) of the advert at this placement.
+    void ad(const std::string& placement, const std::string& notification);
+    /// A screenshot or gallery image written to this path.
+    void screenshot(const std::string& path);
     /// Any other kind: `fieldsJson` is a JSON object whose members follow frame and kind.
     void raw(const std::string& kind, const std::string& fieldsJson);
 
@@ -37,7 +41,7 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     bool ok() const { return ok_; }
 
-private:
+  private:
     void emit(const std::string& kind, const std::string& membersJson);
 
     std::ofstream file_;
