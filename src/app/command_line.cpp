@@ -7,7 +7,10 @@
 #include <SDL.h>
 
 #include "app/session.hpp"
+#include "host/audio/mixer_output.hpp"
 #include "host/log.hpp"
+#include "host/loop/sdl_platform.hpp"
+#include "host/services/ads.hpp"
 
 namespace tossaro {
 
@@ -15,7 +18,8 @@ const char* usageText() {
     return "usage: tossaro [options]\n"
            "  --headless          no window or audio device; exactly 1/60 s per frame\n"
            "  --frames N          stop after N frames\n"
-           "  --scene NAME        open a scene of the scene list by name (default: the boot scene)\n"
+           "  --scene NAME        open a scene of the scene list by name (default: the boot "
+           "scene)\n"
            "  --input FILE        scripted input events (JSON array)\n"
            "  --trace FILE        write the trace (JSON lines)\n"
            "  --screenshot FILE   save the last frame as PNG\n"
@@ -23,7 +27,9 @@ const char* usageText() {
            "  --lang TAG          device language, e.g. en, zh-CN\n"
            "  --seed N            seed of the random source\n"
            "  --size WxH          screen size in pixels (default 540x960)\n"
-           "  --ads SETTINGS      advert service settings\n";
+           "  --ads SETTINGS      advert service settings, e.g. "
+           "fill=0.5,latency=2,countdown=3,validate=0\n"
+           "  --gallery DIR       pictures folder of the photo gallery\n";
 }
 
 namespace {
@@ -33,7 +39,8 @@ template <class T> bool parseNumber(const std::string& s, T& out) {
 }
 } // namespace
 
-std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args, std::string& error) {
+std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
+                                           std::string& error) {
     RunOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -72,8 +79,18 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
                 error = "--size expects WxH in pixels (16 to 8192), got \"" + *v + "\"";
                 return std::nullopt;
             }
+        } else if (a == "--ads") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            host::AdSettings settings;
+            std::string why;
+            if (!settings.parse(*v, why)) {
+                error = "--ads: " + why;
+                return std::nullopt;
+            }
+            o.ads = *v;
         } else if (a == "--scene" || a == "--input" || a == "--trace" || a == "--screenshot" ||
-                   a == "--data-dir" || a == "--lang" || a == "--ads") {
+                   a == "--data-dir" || a == "--lang" || a == "--gallery") {
             auto v = value();
             if (!v) return std::nullopt;
             if (a == "--scene") o.scene = *v;
@@ -82,7 +99,7 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             if (a == "--screenshot") o.screenshotFile = *v;
             if (a == "--data-dir") o.dataDir = *v;
             if (a == "--lang") o.language = *v;
-            if (a == "--ads") o.ads = *v;
+            if (a == "--gallery") o.picturesDir = *v;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
@@ -124,9 +141,10 @@ int runGame(const RunOptions& options) {
     sc.seed = options.seed;
     sc.width = options.width;
     sc.height = options.height;
+    sc.picturesDir = options.picturesDir;
     sc.echoLog = true;
 
-    // A bad input file is an error before the first frame.
+    // Bad input files and settings are errors before the first frame.
     std::vector<ScriptedEvent> script;
     if (!options.inputFile.empty()) {
         try {
@@ -136,13 +154,21 @@ int runGame(const RunOptions& options) {
             return 2;
         }
     }
+    host::AdSettings ads;
+    std::string adError;
+    if (!ads.parse(options.ads, adError)) {
+        std::cerr << "tossaro: --ads: " << adError << "\n";
+        return 2;
+    }
 
     Session session(sc);
     if (!session.engine().lastLoadError().empty()) {
         std::cerr << "tossaro: " << session.engine().lastLoadError() << "\n";
         return 2;
     }
-    for (const ScriptedEvent& e : script) session.input().add(e);
+    session.engine().ads().configure(ads);
+    for (const ScriptedEvent& e : script)
+        session.input().add(e);
 
     if (options.scene.empty()) {
         session.openScene(0);
@@ -150,37 +176,43 @@ int runGame(const RunOptions& options) {
         std::cerr << "tossaro: no scene named \"" << options.scene << "\" in the scene list\n";
         return 2;
     }
-
-    int frames = options.frames;
-    bool summary = false;
-    if (!options.headless) {
-        // Without a window yet, a plain run plays a few seconds headless and tells what happened.
-        if (frames < 0) frames = 300;
-        summary = true;
-    }
-    if (frames < 0) frames = 600;
-    if (!options.screenshotFile.empty())
-        host::log::warning("--screenshot needs the renderer, which this build does not have yet");
-
-    session.runFrames(1);
-    if (!session.engine().lastLoadError().empty()) {
+    auto loadFailed = [&] {
+        if (session.engine().lastLoadError().empty()) return false;
         std::cerr << "tossaro: " << session.engine().lastLoadError() << "\n";
-        return 2;
-    }
-    session.runFrames(frames - 1);
-    session.writeState();
+        return true;
+    };
 
-    if (summary) {
-        std::printf("tossaro ran %d frames headless (%.1f s of game time).\n", frames,
-                    session.engine().clock().time());
-        for (const std::string& line : session.trace().lines())
-            if (line.find("\"kind\":\"scene\"") != std::string::npos ||
-                line.find("\"kind\":\"setting\"") != std::string::npos ||
-                line.find("\"kind\":\"analytics\"") != std::string::npos)
-                std::printf("  %s\n", line.c_str());
-        std::printf("  final state: %s\n", session.stateJson().c_str());
+    int code = 0;
+    if (options.headless) {
+        int frames = options.frames < 0 ? 600 : options.frames;
+        if (frames > 0) {
+            session.runFrames(1);
+            if (loadFailed()) return 2;
+            session.runFrames(frames - 1);
+        }
+        if (!options.screenshotFile.empty() && !session.renderTo(options.screenshotFile)) code = 1;
+    } else {
+        host::WindowConfig wc;
+        wc.width = options.width;
+        wc.height = options.height;
+        wc.frames = options.frames;
+        wc.screenshotFile = options.screenshotFile;
+        std::unique_ptr<host::SdlPlatform> window;
+        try {
+            window = std::make_unique<host::SdlPlatform>(session.engine(), wc, &session.input());
+        } catch (const std::runtime_error& e) {
+            std::cerr << "tossaro: " << e.what() << " (--headless runs without a window)\n";
+            return 2;
+        }
+        std::unique_ptr<host::MixerOutput> audio = host::MixerOutput::open();
+        host::setAudioOutput(audio.get());
+        window->step(); // the first frame loads the scene
+        if (loadFailed()) return 2;
+        code = window->run();
     }
-    return session.trace().ok() ? 0 : 1;
+    session.writeState();
+    if (!session.trace().ok()) code = 1;
+    return code;
 }
 
 } // namespace tossaro

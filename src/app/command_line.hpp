@@ -9,14 +9,15 @@ namespace tossaro {
 
 struct RunOptions {
     bool headless = false;
-    int frames = -1; // -1: until the window closes (a few seconds when there is no window yet)
+    int frames = -1; // -1: until the window closes (headless: 600 frames)
     std::string scene;
     std::string inputFile;
     std::string traceFile;
     std::string screenshotFile;
     std::string dataDir;
     std::string language;
-    std::string ads;
+    std::string ads;         // advert service settings, checked by parseCommandLine
+    std::string picturesDir; // --gallery
     uint64_t seed = 1;
     int width = 540;
     int height = 960;
@@ -24,7 +25,8 @@ struct RunOptions {
 };
 
 /// Parses argv; on error returns nullopt and sets `error`.
-std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
+                                           std::string& error);
 const char* usageText();
 
 /// Runs the game as the options say; returns the process exit code.

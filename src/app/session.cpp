@@ -8,9 +8,13 @@
 #include "audio/audio_manager.hpp"
 #include "game/game_manager.hpp"
 #include "game/register.hpp"
+#include "host/draw/sdl_renderer.hpp"
 #include "host/log.hpp"
 #include "host/register.hpp"
 #include "host/ui/canvas.hpp"
+#include "layout/register.hpp"
+#include "props/register.hpp"
+#include "props/animated_register.hpp"
 #include "throwing/drag_object.hpp"
 #include "throwing/platform.hpp"
 
@@ -22,6 +26,9 @@ void registerAllTypes() {
     registerAdTypes();
     registerGameTypes();
     registerThrowingTypes();
+    registerLayoutTypes();
+    registerPropTypes();
+    registerAnimatedPropTypes();
 }
 
 Session::Session(SessionConfig config) : config_(std::move(config)) {
@@ -35,19 +42,52 @@ Session::Session(SessionConfig config) : config_(std::move(config)) {
     ec.seed = config_.seed;
     ec.screenWidth = config_.width;
     ec.screenHeight = config_.height;
+    ec.picturesDir = config_.picturesDir;
     engine_ = std::make_unique<host::Engine>(ec);
     engine_->setTrace(trace_.get());
+    // A camera that asks for an off-screen target gets a software renderer on demand.
+    engine_->setRendererFactory([] { return host::SdlRenderer::offscreen(); });
     host::ui::installDispatch(*engine_);
     input_ = std::make_unique<ScriptedInput>(std::vector<ScriptedEvent>{});
     engine_->setInputSource(input_.get());
 }
 
 Session::~Session() {
+    // The trace ends with the state line: what the teardown logs is not part of the run.
+    engine_->setTrace(nullptr);
+    trace_.reset();
+    screenRenderer_.reset();
     engine_.reset();
     host::log::setStderr(true);
 }
 
 bool Session::openScene(const std::string& name) { return engine_->loadScene(name); }
+
+namespace {
+host::SdlRenderer* sdlRendererOf(host::Engine& e) {
+    return dynamic_cast<host::SdlRenderer*>(e.renderer());
+}
+} // namespace
+
+bool Session::renderPixels(host::RgbImage& out) {
+    host::SdlRenderer* r = sdlRendererOf(*engine_);
+    if (!r) {
+        if (!screenRenderer_) screenRenderer_ = host::SdlRenderer::offscreen();
+        r = screenRenderer_.get();
+    }
+    r->renderScreen(*engine_);
+    return r->readPixels(out);
+}
+
+bool Session::renderTo(const std::string& path) {
+    host::RgbImage image;
+    std::string error = "nothing could be drawn";
+    if (!renderPixels(image) || !host::savePng(image, path, error)) {
+        host::log::error("The screenshot " + path + " was not saved: " + error);
+        return false;
+    }
+    return true;
+}
 
 void Session::runFrames(int n) {
     for (int i = 0; i < n; ++i) engine_->frame(kFrameSeconds);

@@ -12,6 +12,10 @@
 #include "host/loop/engine.hpp"
 #include "host/services/trace.hpp"
 
+namespace host {
+class SdlRenderer;
+}
+
 namespace tossaro {
 
 /// Registers every component and record type of the game. Idempotent.
@@ -26,6 +30,7 @@ struct SessionConfig {
     int width = 540;
     int height = 960;
     bool echoLog = false;       // log lines on stderr too
+    std::string picturesDir;    // photo gallery folder; empty: the user's pictures folder
 };
 
 class Session {
@@ -54,6 +59,12 @@ public:
         return false;
     }
 
+    /// Draws the screen of the current state and saves it as PNG at the screen size; false after
+    /// logging why not. Headless runs draw off-screen; a window's renderer is used when present.
+    bool renderTo(const std::string& path);
+    /// Draws the screen of the current state into `out`; false when nothing could be drawn.
+    bool renderPixels(host::RgbImage& out);
+
     /// The state line's members: active scene, level-controller flags, throwables.
     std::string stateJson();
     /// Appends the state line to the trace.
@@ -72,6 +83,7 @@ private:
     std::unique_ptr<host::Trace> trace_;
     std::unique_ptr<host::Engine> engine_;
     std::unique_ptr<ScriptedInput> input_;
+    std::unique_ptr<host::SdlRenderer> screenRenderer_; // for renderTo, made on first use
 };
 
 } // namespace tossaro

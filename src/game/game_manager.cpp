@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "audio/audio_manager.hpp"
+#include "host/content/template_asset.hpp"
 #include "host/draw/camera.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
-#include "host/content/template_asset.hpp"
 #include "host/ui/tween.hpp"
 
 namespace tossaro {
@@ -25,6 +25,7 @@ void GameManager::visit(host::Fields& f) {
     f.field("finalCameraPosition", finalCameraPosition);
     f.field("finalCameraSize", finalCameraSize);
     f.field("commonData", commonData);
+    f.field("levelNames", levelNames);
     f.field("checkType", checkType,
             {{"Bottle", CheckType::Bottle},
              {"Bacon", CheckType::Bacon},
@@ -61,7 +62,8 @@ void GameManager::onFirstFrame() {
             platform = host::Ref<host::Component>(c);
             break;
         }
-    if (!platform) host::log::warning("The level has no launch platform: throwables spawn at the origin");
+    if (!platform)
+        host::log::warning("The level has no launch platform: throwables spawn at the origin");
     rwdAd = host::Ref<RewardedVideoAdScene>(gameObject().getComponent<RewardedVideoAdScene>());
     interstitial = host::Ref<InterstitialAdScene>(gameObject().getComponent<InterstitialAdScene>());
     if (rwdAd) rwdAd->LoadRewardedVideo();
@@ -87,7 +89,8 @@ void GameManager::update() {
             rwdAd->LoadRewardedVideo();
             coolDown = 0.0f;
         }
-        if (UIHolder* ui = uiHolder.get(); ui && ui->Skip) ui->Skip->gameObject().setActive(rwdAd->IsLoaded());
+        if (UIHolder* ui = uiHolder.get(); ui && ui->Skip)
+            ui->Skip->gameObject().setActive(rwdAd->IsLoaded());
         coolDown2 += dt;
         if (coolDown2 > 2.0f && !interstitial->IsLoaded()) {
             interstitial->LoadInterstitial();
@@ -155,7 +158,8 @@ void GameManager::presentWin() {
     }
     UIHolder* ui = uiHolder.get();
     if (ui && ui->FinishMenu)
-        engine().tweens().play(host::TweenSystem::moveTo(ui->FinishMenu.get(), {0.0f, 0.0f}, 0.15f));
+        engine().tweens().play(
+            host::TweenSystem::moveTo(ui->FinishMenu.get(), {0.0f, 0.0f}, 0.15f));
     if (ui && ui->ProgressUI) ui->ProgressUI->setActive(false);
     if (ui && ui->SettingGO) ui->SettingGO->setActive(false);
     if (host::Camera* cam = engine().mainCamera()) {
@@ -182,7 +186,8 @@ void GameManager::SpawnItem(const host::Prefab& _item) {
         host::log::error("SpawnItem was given no template");
         return;
     }
-    host::GameObject* copy = engine().instantiate(_item, platformPosition() + kSpawnOffset, _item->rotation);
+    host::GameObject* copy =
+        engine().instantiate(_item, platformPosition() + kSpawnOffset, _item->rotation);
     if (copy) GOHolder.emplace_back(copy);
 }
 
@@ -190,8 +195,10 @@ void GameManager::StartGame() {
     UIHolder* ui = uiHolder.get();
     if (ui && ui->StartButton) ui->StartButton->gameObject().setActive(false);
     std::vector<host::TweenStep> slide;
-    if (ui && ui->BGImage) slide.push_back(host::TweenSystem::colorTo(ui->BGImage.get(), {0, 0, 0, 0}, 0.8f));
-    if (ui && ui->InitMenu) slide.push_back(host::TweenSystem::moveTo(ui->InitMenu.get(), {-1200.0f, 0.0f}, 0.55f));
+    if (ui && ui->BGImage)
+        slide.push_back(host::TweenSystem::colorTo(ui->BGImage.get(), {0, 0, 0, 0}, 0.8f));
+    if (ui && ui->InitMenu)
+        slide.push_back(host::TweenSystem::moveTo(ui->InitMenu.get(), {-1200.0f, 0.0f}, 0.55f));
     engine().tweens().play(std::move(slide));
     SpawnItem(item);
     if (engine().activeSceneIndex() == 1)

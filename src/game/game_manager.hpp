@@ -11,6 +11,7 @@
 
 #include "ads/advert_controllers.hpp"
 #include "game/common.hpp"
+#include "game/level_names.hpp"
 #include "game/ui_holder.hpp"
 #include "host/content/fields.hpp"
 #include "host/loop/sequence.hpp"
@@ -48,7 +49,7 @@ public:
     host::Vec3 finalCameraPosition{0.0f, 1.24f, -10.0f};
     float finalCameraSize = 6.25f;
     std::shared_ptr<Common> commonData;
-    std::shared_ptr<host::Record> levelNames; // the title table
+    std::shared_ptr<LevelNames> levelNames; // the title table
     host::Ref<UIHolder> uiHolder;
     std::vector<host::Ref<host::GameObject>> GOHolder;
     float resetTimeCoolDown = 0.0f;
@@ -96,10 +97,41 @@ public:
     host::Sequence SetState();
     host::Sequence ChangeState();
 
+    // Leaving and browsing levels (button handlers).
+    /// Stores the progress, reports the level, may show an interstitial, loads the next level.
+    void NextLevel();
+    /// Like NextLevel, but the rewarded video opens the next level when it is closed.
+    void SkipLevel();
+    /// Browse one level back in the option menu (not below 1).
+    void LastScene();
+    /// Browse one level forward in the option menu, at most one past the finished ones.
+    void NextScene();
+
     // HUD operations.
     void UIBind();
+    void ShowSubTitle();
+    void ShowDes();
+    /// The title of the scene at this build index; outside the scene list nothing changes.
+    void ShowDes(int32_t buildIndex);
+    void ShowOption();
+    void HideOption();
+    void VibrateToggle();
+    void SoundToggle();
+    void TakeScreenShot();
     void Toggle();
     host::Sequence FlashWhite();
+
+    /// The option menu's forward button: white while going forward is allowed, grey otherwise.
+    static constexpr host::Color kForwardAllowed{1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr host::Color kForwardBlocked{118.0f / 255.0f, 118.0f / 255.0f, 118.0f / 255.0f,
+                                                 1.0f};
+    /// The option menu's anchored positions (canvas units) and its slide time (s).
+    static constexpr host::Vec2 kOptionOpen{0.0f, 0.0f};
+    static constexpr host::Vec2 kOptionClosed{0.0f, 2590.0f};
+    static constexpr float kOptionSlideSeconds = 0.25f;
+    /// Size of a screenshot, pixels.
+    static constexpr int32_t kScreenshotWidth = 200;
+    static constexpr int32_t kScreenshotHeight = 400;
 
     /// Where throwables appear, relative to the launch platform.
     static constexpr host::Vec3 kSpawnOffset{0.8f, 1.6f, 0.0f};
@@ -109,10 +141,14 @@ public:
 
 private:
     void presentWin();
+    void leaveLevel(bool skipped);
+    /// Entry levelNumber - 1 of commonData's levels; false outside the array.
+    bool levelFinished(int32_t levelNumber) const;
+    void showForward(bool allowed);
+    void showTitle(const std::string& sceneName, const host::Ref<host::Text>& widget);
+    void flipSwitch(const char* key, bool* shared);
     host::Vec3 platformPosition() const;
     bool platformWarned_ = false;
 };
-
-
 
 } // namespace tossaro

@@ -1,10 +1,18 @@
-// The level controller's HUD operations: binding the widgets, the switch
-// pictures and the white flash of the win.
+// The level controller's HUD operations: binding the widgets, the level
+// titles, the option menu, the two switches, the white flash of the win and
+// the screenshot button.
 
+#include <optional>
+#include <string>
+
+#include "game/fb_events.hpp"
 #include "game/game_manager.hpp"
-
+#include "game/screenshot_handler.hpp"
 #include "host/loop/engine.hpp"
+#include "host/services/analytics.hpp"
 #include "host/services/device.hpp"
+#include "host/store/settings_store.hpp"
+#include "host/ui/tween.hpp"
 
 namespace tossaro {
 
@@ -13,9 +21,103 @@ void GameManager::UIBind() {
     bool chinese = engine().device().isChinese();
     if (ui && ui->MainTitle) ui->MainTitle->text = "Tossaro";
     if (ui && ui->skipText) ui->skipText->text = chinese ? "跳过" : "SKIP";
+
+    if (ui) {
+        // Through a handle: a handler never runs on a controller that is gone.
+        host::Ref<GameManager> self(this);
+        auto attach = [&self](const host::Ref<host::Button>& button,
+                              void (GameManager::*handler)()) {
+            if (host::Button* b = button.get())
+                b->addHandler([self, handler] {
+                    if (GameManager* gm = self.get()) (gm->*handler)();
+                });
+        };
+        attach(ui->FinishLevel, &GameManager::NextLevel);
+        attach(ui->Skip, &GameManager::SkipLevel);
+        attach(ui->SettingButton, &GameManager::ShowOption);
+        attach(ui->Confirm, &GameManager::HideOption);
+        attach(ui->LastLevel, &GameManager::LastScene);
+        attach(ui->NextLevel, &GameManager::NextScene);
+        attach(ui->Vibrate, &GameManager::VibrateToggle);
+        attach(ui->Sound, &GameManager::SoundToggle);
+        attach(ui->ScreenShot, &GameManager::TakeScreenShot);
+    }
+
     levelNum = sceneBuildIndex;
     if (ui && ui->levelNumber) ui->levelNumber->text = std::to_string(levelNum);
     if (ui && ui->levelText) ui->levelText->text = std::to_string(levelNum);
+    ShowSubTitle();
+}
+
+void GameManager::showTitle(const std::string& name, const host::Ref<host::Text>& widget) {
+    host::Text* text = widget.get();
+    if (!text || !levelNames) return;
+    // No matching row leaves the text the level data gave the widget.
+    if (std::optional<std::string> title = levelNames->titleOf(name, engine().device().isChinese()))
+        text->text = *title;
+}
+
+void GameManager::ShowSubTitle() {
+    if (UIHolder* ui = uiHolder.get()) showTitle(sceneName, ui->SubTitle);
+}
+
+void GameManager::ShowDes() {
+    if (UIHolder* ui = uiHolder.get()) showTitle(sceneName, ui->Description);
+}
+
+void GameManager::ShowDes(int32_t buildIndex) {
+    const auto& scenes = engine().content().scenes();
+    if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= scenes.size()) return;
+    std::optional<std::string> name =
+        sceneNameFromStoredPath(scenes[static_cast<size_t>(buildIndex)].storedPath);
+    if (!name) return;
+    if (UIHolder* ui = uiHolder.get()) showTitle(*name, ui->Description);
+}
+
+void GameManager::ShowOption() {
+    UIHolder* ui = uiHolder.get();
+    if (ui && ui->SettingMenu)
+        engine().tweens().play(
+            host::TweenSystem::moveTo(ui->SettingMenu.get(), kOptionOpen, kOptionSlideSeconds));
+    ShowDes();
+    showForward(levelFinished(levelNum));
+    // Throwables ignore the pointer while the menu is open.
+    isStarted = false;
+}
+
+void GameManager::HideOption() {
+    UIHolder* ui = uiHolder.get();
+    if (ui && ui->SettingMenu)
+        engine().tweens().play(
+            host::TweenSystem::moveTo(ui->SettingMenu.get(), kOptionClosed, kOptionSlideSeconds));
+    if (levelNum != sceneBuildIndex) engine().loadScene(levelNum);
+    isStarted = true;
+    doubleCheck = false;
+}
+
+void GameManager::flipSwitch(const char* key, bool* shared) {
+    host::SettingsStore& store = engine().settings();
+    int32_t stored = store.get(key);
+    // Any value other than 0 or 1 is left alone.
+    if (stored != 0 && stored != 1) return;
+    bool on = stored == 0;
+    store.set(key, on ? 1 : 0);
+    if (shared) *shared = on;
+}
+
+void GameManager::VibrateToggle() {
+    flipSwitch("Vibrate", commonData ? &commonData->VibrateOn : nullptr);
+}
+
+void GameManager::SoundToggle() {
+    flipSwitch("Sound", commonData ? &commonData->soundOn : nullptr);
+}
+
+void GameManager::TakeScreenShot() {
+    engine().analytics().logEvent(
+        FBEventName::ScreenShot, 1.0,
+        {{FBEventParameterName::SS, "Take ScreenShot " + std::to_string(sceneBuildIndex)}});
+    ScreenshotHandler::TakeScreenshot_Static(kScreenshotWidth, kScreenshotHeight);
 }
 
 void GameManager::Toggle() {
@@ -23,7 +125,8 @@ void GameManager::Toggle() {
     if (!ui || !commonData) return;
     auto show = [](const host::Ref<host::Button>& button, const std::string& picture) {
         if (!button) return;
-        if (host::Image* image = button->gameObject().getComponent<host::Image>()) image->sprite = picture;
+        if (host::Image* image = button->gameObject().getComponent<host::Image>())
+            image->sprite = picture;
     };
     show(ui->Vibrate, commonData->VibrateOn ? ui->VibreteOn : ui->VibreteOff);
     show(ui->Sound, commonData->soundOn ? ui->SoundOn : ui->SoundOff);

@@ -2,9 +2,13 @@
 
 #include "game/analytics_init.hpp"
 #include "game/common.hpp"
+#include "game/final_scene_test.hpp"
 #include "game/game_init.hpp"
 #include "game/game_manager.hpp"
+#include "game/level_names.hpp"
 #include "game/level_sensors.hpp"
+#include "game/screenshot_handler.hpp"
+#include "game/tutorial.hpp"
 #include "game/ui_holder.hpp"
 #include "host/content/type_registry.hpp"
 #include "props/saw.hpp"
@@ -17,15 +21,34 @@ void registerGameTypes() {
     registered = true;
     host::TypeRegistry& t = host::types();
     t.record<Common>("Common");
+    t.record<LevelNames>("LevelNames");
+    t.record<Sheet1>("Sheet1");
     t.component<GameInit>("GameInit");
     t.component<AnalyticsInit>("AnalyticsInit");
-    t.component<GameManager>("GameManager").method("LevelReset", &GameManager::LevelReset).method("StartGame", &GameManager::StartGame);
+    // Every button handler can also be wired in content by name.
+    t.component<GameManager>("GameManager")
+        .method("LevelReset", &GameManager::LevelReset)
+        .method("StartGame", &GameManager::StartGame)
+        .method("NextLevel", &GameManager::NextLevel)
+        .method("SkipLevel", &GameManager::SkipLevel)
+        .method("ShowOption", &GameManager::ShowOption)
+        .method("HideOption", &GameManager::HideOption)
+        .method("LastScene", &GameManager::LastScene)
+        .method("NextScene", &GameManager::NextScene)
+        .method("VibrateToggle", &GameManager::VibrateToggle)
+        .method("SoundToggle", &GameManager::SoundToggle)
+        .method("TakeScreenShot", &GameManager::TakeScreenShot);
     t.component<UIHolder>("UIHolder");
+    t.component<ScreenshotHandler>("ScreenshotHandler");
     t.component<FloorCheck>("FloorCheck");
     t.component<EndCheck>("EndCheck");
-    t.component<AnimationEvent>("AnimationEvent").method("StartThisShit", &AnimationEvent::StartThisShit);
+    t.component<AnimationEvent>("AnimationEvent")
+        .method("StartThisShit", &AnimationEvent::StartThisShit);
+    t.component<Tutorial>("Tutorial");
+    t.component<FinalSceneTest>("FinalSceneTest").method("Replay", &FinalSceneTest::Replay);
     host::addRunReset([] {
         GameManager::Instance.reset();
+        ScreenshotHandler::instance.reset();
         Saw::isCollided = false;
     });
 }

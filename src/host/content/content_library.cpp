@@ -47,14 +47,16 @@ bool containsType(const json& j, const std::string& typeName) {
     return false;
 }
 
-// Reads the fields of a record from its file; records hold plain values only.
+// Reads the fields of a record from its file; records hold plain values and arrays of rows of
+// plain values. A row reader names its fields after the row: "dataArray[2].scenename".
 class RecordReader final : public Fields {
 public:
-    RecordReader(const json& obj, std::string file) : obj_(obj), file_(std::move(file)) {}
+    RecordReader(const json& obj, std::string file, std::string rowPrefix = {})
+        : obj_(obj), file_(std::move(file)), prefix_(std::move(rowPrefix)) {}
     void finish() {
         for (auto& [key, v] : obj_.items())
-            if (key != "type" && !used_.count(key))
-                throw ContentError(file_, "field \"" + key + "\"", "unknown field");
+            if ((key != "type" || !prefix_.empty()) && !used_.count(key))
+                throw ContentError(file_, "field \"" + prefix_ + key + "\"", "unknown field");
     }
     void field(const char* n, bool& v) override {
         if (auto* j = get(n)) {
@@ -124,6 +126,21 @@ protected:
     void enumeration(const char* n, int&, const std::vector<std::pair<std::string, int>>&) override {
         unsupported(n);
     }
+    void rows(const char* n, const std::function<void(size_t)>& resize,
+              const std::function<void(size_t, Fields&)>& visitRow) override {
+        const json* j = get(n);
+        if (!j) return;
+        if (!j->is_array()) fail(n, "expected an array of row objects");
+        resize(j->size());
+        for (size_t i = 0; i < j->size(); ++i) {
+            std::string row = prefix_ + n + "[" + std::to_string(i) + "]";
+            if (!(*j)[i].is_object())
+                throw ContentError(file_, "field \"" + row + "\"", "expected a row object");
+            RecordReader reader((*j)[i], file_, row + ".");
+            visitRow(i, reader);
+            reader.finish();
+        }
+    }
 
 private:
     const json* get(const char* n) {
@@ -132,7 +149,7 @@ private:
         return it == obj_.end() ? nullptr : &*it;
     }
     [[noreturn]] void fail(const char* n, const std::string& m) {
-        throw ContentError(file_, std::string("field \"") + n + "\"", m);
+        throw ContentError(file_, "field \"" + prefix_ + n + "\"", m);
     }
     void unsupported(const char* n) {
         if (obj_.contains(n)) fail(n, "records hold plain values only");
@@ -140,6 +157,7 @@ private:
     }
     const json& obj_;
     std::string file_;
+    std::string prefix_;
     std::set<std::string> used_;
 };
 

@@ -92,6 +92,17 @@ public:
         v = static_cast<E>(value);
     }
 
+    /// An array of row objects, each declaring its plain fields in its own visit(Fields&) (the
+    /// rows of a record's table). Readers without row support leave the array as it is and do
+    /// not consume the field, so strict loaders report it as unknown.
+    template <class Row>
+        requires requires(Row& row, Fields& f) { row.visit(f); }
+    void field(const char* name, std::vector<Row>& v) {
+        rows(
+            name, [&v](size_t count) { v.resize(count); },
+            [&v](size_t i, Fields& rowFields) { v[i].visit(rowFields); });
+    }
+
     /// A content rule on a field that was just read; only the loader acts on it.
     virtual void require(bool /*ok*/, const char* /*name*/, const char* /*message*/) {}
 
@@ -101,6 +112,9 @@ protected:
     virtual void record(const char* name, std::shared_ptr<Record>& v, std::type_index type) = 0;
     virtual void enumeration(const char* name, int& v,
                              const std::vector<std::pair<std::string, int>>& names) = 0;
+    /// Calls `resize` once with the number of rows present, then `visitRow` for each row.
+    virtual void rows(const char* /*name*/, const std::function<void(size_t)>& /*resize*/,
+                      const std::function<void(size_t, Fields&)>& /*visitRow*/) {}
 };
 
 /// Shared content records (settings record, title tables): one instance per run.

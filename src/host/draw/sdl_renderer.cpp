@@ -1,0 +1,486 @@
+#include "host/draw/sdl_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "host/draw/camera.hpp"
+#include "host/draw/image_cache.hpp"
+#include "host/draw/renderers.hpp"
+#include "host/draw/text_cache.hpp"
+#include "host/log.hpp"
+#include "host/scene/game_object.hpp"
+#include "host/services/ads.hpp"
+#include "host/ui/canvas.hpp"
+#include "host/ui/widgets.hpp"
+
+namespace host {
+
+namespace {
+
+/// A rectangle in SDL pixels: origin top left, y down.
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+Uint8 channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+SDL_Color toSdl(Color c) {
+    return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+constexpr Color rgb(unsigned hex, float alpha = 1.0f) {
+    return {static_cast<float>((hex >> 16) & 0xff) / 255.0f,
+            static_cast<float>((hex >> 8) & 0xff) / 255.0f, static_cast<float>(hex & 0xff) / 255.0f,
+            alpha};
+}
+
+/// World units to SDL pixels through an orthographic camera, as camera.hpp defines it.
+struct WorldView {
+    Vec2 centre;
+    float halfHeight = 1.0f;
+    float width = 1.0f, height = 1.0f; // pixels
+
+    float pixelsPerUnit() const { return height / (2.0f * halfHeight); }
+    SDL_FPoint toPixel(Vec2 w) const {
+        float aspect = width / height;
+        float px = ((w.x - centre.x) / (2.0f * halfHeight * aspect) + 0.5f) * width;
+        float py = ((w.y - centre.y) / (2.0f * halfHeight) + 0.5f) * height;
+        return {px, height - py};
+    }
+};
+
+/// Corners in the order bottom left, bottom right, top right, top left (as seen unrotated).
+void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
+              const SDL_FPoint uv[4], SDL_Color color) {
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = SDL_Vertex{pos[i], color, uv[i]};
+    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, texture, v, 4, kIndices, 6);
+}
+
+void fillRect(SDL_Renderer* r, PixelRect p, Color c, SDL_Texture* texture = nullptr,
+              float u1 = 1.0f) {
+    if (p.w <= 0 || p.h <= 0) return;
+    const SDL_FPoint pos[4] = {
+        {p.x, p.y + p.h}, {p.x + p.w, p.y + p.h}, {p.x + p.w, p.y}, {p.x, p.y}};
+    const SDL_FPoint uv[4] = {{0, 1}, {u1, 1}, {u1, 0}, {0, 0}};
+    drawQuad(r, texture, pos, uv, toSdl(c));
+}
+
+void fillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, Color c) {
+    constexpr int kSides = 40;
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    SDL_Color col = toSdl(c);
+    v.push_back({centre, col, {0, 0}});
+    for (int i = 0; i <= kSides; ++i) {
+        float a = static_cast<float>(i) / kSides * 2.0f * 3.14159265f;
+        v.push_back(
+            {{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)}, col, {0, 0}});
+        if (i > 0) idx.insert(idx.end(), {0, i, i + 1});
+    }
+    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+}
+
+TextAlign alignOf(const std::string& a) {
+    if (a == "left") return TextAlign::Left;
+    if (a == "right") return TextAlign::Right;
+    return TextAlign::Center;
+}
+
+/// Draws text inside a pixel rectangle: aligned horizontally, centred vertically.
+void drawText(SDL_Renderer* r, TextCache& texts, const std::string& text, PixelRect box,
+              float pixelSize, TextAlign align, Color color) {
+    int size = static_cast<int>(std::lround(pixelSize));
+    int wrap = box.w >= 1.0f ? static_cast<int>(box.w) : 0;
+    TextCache::Rendered t = texts.get(text, size, align, wrap);
+    if (!t.texture) return;
+    float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+    float x = align == TextAlign::Left    ? box.x
+              : align == TextAlign::Right ? box.x + box.w - w
+                                          : box.x + (box.w - w) * 0.5f;
+    float y = box.y + (box.h - h) * 0.5f;
+    // Whole pixels keep the glyphs sharp.
+    fillRect(r, {std::round(x), std::round(y), w, h}, color, t.texture);
+}
+
+/// Reference resolution of the canvas a widget belongs to.
+Vec2 referenceOf(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (Canvas* c = p->getComponent<Canvas>()) return c->referenceResolution;
+    return {1080.0f, 1920.0f};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+SdlRenderer::SdlRenderer(SDL_Renderer* windowRenderer) : fontPath_(TextCache::defaultFontPath()) {
+    resetRenderer(windowRenderer);
+}
+
+SdlRenderer::SdlRenderer(Offscreen)
+    : drawsScreenEachFrame_(false), fontPath_(TextCache::defaultFontPath()) {
+    ownsRenderer_ = true;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::offscreen() {
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(Offscreen{}));
+}
+
+SdlRenderer::~SdlRenderer() {
+    resetRenderer(nullptr);
+}
+
+void SdlRenderer::setFontPath(const std::string& path) {
+    fontPath_ = path;
+    if (renderer_) texts_ = std::make_unique<TextCache>(renderer_, fontPath_);
+}
+
+void SdlRenderer::resetRenderer(SDL_Renderer* renderer) {
+    // Textures belong to their renderer: they go first.
+    images_.reset();
+    texts_.reset();
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    targetWidth_ = targetHeight_ = 0;
+    if (ownsRenderer_ && renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    renderer_ = renderer;
+    drawnScreen_ = false;
+    if (renderer_) {
+        images_ = std::make_unique<ImageCache>(renderer_);
+        texts_ = std::make_unique<TextCache>(renderer_, fontPath_);
+    }
+}
+
+void SdlRenderer::ensureSurface(int width, int height) {
+    if (!ownsRenderer_) return;
+    if (surface_ && surface_->w == width && surface_->h == height) return;
+    resetRenderer(nullptr);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* r = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+    if (!r) {
+        log::error(std::string("The off-screen renderer could not be created: ") + SDL_GetError());
+        if (surface_) SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+        return;
+    }
+    SDL_Surface* keep = surface_;
+    surface_ = nullptr; // resetRenderer frees the old surface; this one stays
+    resetRenderer(r);
+    surface_ = keep;
+}
+
+void SdlRenderer::render(Engine& engine) {
+    ensureSurface(engine.screenWidth(), engine.screenHeight());
+    if (!renderer_) return;
+    renderTargets(engine);
+    if (drawsScreenEachFrame_) renderScreen(engine);
+}
+
+void SdlRenderer::renderTargets(Engine& engine) {
+    for (Camera* cam : engine.findAll<Camera>()) {
+        if (!cam->enabled() || !cam->hasTarget()) continue;
+        int w = cam->targetWidth(), h = cam->targetHeight();
+        if (!target_ || w != targetWidth_ || h != targetHeight_) {
+            if (target_) SDL_DestroyTexture(target_);
+            target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, w, h);
+            targetWidth_ = w;
+            targetHeight_ = h;
+            if (!target_) {
+                log::error("A camera target of " + std::to_string(w) + "x" + std::to_string(h) +
+                           " could not be created: " + SDL_GetError());
+                targetWidth_ = targetHeight_ = 0;
+                continue;
+            }
+        }
+        SDL_SetRenderTarget(renderer_, target_);
+        drawWorld(engine, cam, w, h);
+        RgbImage image;
+        image.width = w;
+        image.height = h;
+        image.rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+        int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(),
+                                      w * 3);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        if (rc != 0) {
+            log::error(std::string("A camera target could not be read: ") + SDL_GetError());
+            continue;
+        }
+        cam->storeTargetPixels(std::move(image));
+    }
+}
+
+void SdlRenderer::renderScreen(Engine& engine) {
+    int w = engine.screenWidth(), h = engine.screenHeight();
+    ensureSurface(w, h);
+    if (!renderer_) return;
+    images_->setDirectory(engine.content().dir() + "/sprite");
+    drawWorld(engine, engine.mainCamera(), w, h);
+    drawCanvas(engine, w, h);
+    drawAdOverlay(engine, w, h);
+    texts_->endFrame();
+    drawnScreen_ = true;
+}
+
+void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int height) {
+    images_->setDirectory(engine.content().dir() + "/sprite");
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_Color bg = toSdl(camera ? camera->backgroundColor : Color{0, 0, 0, 1});
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer_);
+    if (!camera) return;
+
+    WorldView view{camera->gameObject().position().xy(), camera->orthographicSize,
+                   static_cast<float>(width), static_cast<float>(height)};
+    float ppu = view.pixelsPerUnit();
+
+    // Back to front: sorting order, then creation order (objects and their components).
+    struct Item {
+        int order;
+        const SpriteRenderer* sprite;
+        const LineRenderer* line;
+    };
+    std::vector<Item> items;
+    for (auto& o : engine.objects()) {
+        if (o->destroyRequested() || !o->activeInHierarchy()) continue;
+        for (auto& c : o->components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get()))
+                items.push_back({s->sortingOrder, s, nullptr});
+            if (auto* l = dynamic_cast<const LineRenderer*>(c.get()))
+                items.push_back({l->sortingOrder, nullptr, l});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.order < b.order; });
+
+    for (const Item& item : items) {
+        if (const SpriteRenderer* s = item.sprite) {
+            const GameObject& o = s->gameObject();
+            Vec2 size = s->size;
+            bool named = !s->sprite.empty();
+            if (size.x == 0.0f && size.y == 0.0f) {
+                std::optional<Vec2> natural =
+                    named ? images_->naturalSize(s->sprite) : std::nullopt;
+                size = natural ? *natural / s->pixelsPerUnit : Vec2{1.0f, 1.0f};
+            }
+            Vec2 pos = o.position().xy();
+            float rot = o.rotation();
+            Vec2 scale = o.lossyScale();
+            Vec2 lo{-s->pivot.x * size.x, -s->pivot.y * size.y};
+            Vec2 hi = lo + size;
+            const Vec2 local[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+            SDL_FPoint px[4];
+            for (int i = 0; i < 4; ++i)
+                px[i] =
+                    view.toPixel(pos + rotate({local[i].x * scale.x, local[i].y * scale.y}, rot));
+            SDL_Texture* tex = named ? images_->texture(s->sprite, size.x * std::abs(scale.x) * ppu,
+                                                        size.y * std::abs(scale.y) * ppu)
+                                     : nullptr;
+            float u0 = s->flipX ? 1.0f : 0.0f, u1 = 1.0f - u0;
+            float vBottom = s->flipY ? 0.0f : 1.0f,
+                  vTop = 1.0f - vBottom; // image rows run top down
+            const SDL_FPoint uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
+            drawQuad(renderer_, tex, px, uv, toSdl(s->color));
+            continue;
+        }
+
+        // A line: a strip of quads in pixel space with mitred joints, coloured along its length.
+        const LineRenderer& l = *item.line;
+        std::vector<SDL_FPoint> pts;
+        for (const Vec3& p : l.positions) {
+            SDL_FPoint q = view.toPixel(p.xy());
+            if (pts.empty() || std::hypot(q.x - pts.back().x, q.y - pts.back().y) > 1e-3f)
+                pts.push_back(q);
+        }
+        float half = std::max(0.5f, l.width * ppu * 0.5f);
+        if (pts.size() < 2 || l.width <= 0.0f) continue;
+        size_t n = pts.size();
+        std::vector<Vec2> normals(n - 1);
+        std::vector<float> along(n, 0.0f);
+        for (size_t i = 0; i + 1 < n; ++i) {
+            Vec2 d = Vec2{pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y};
+            along[i + 1] = along[i] + d.length();
+            d = d.normalized();
+            normals[i] = {-d.y, d.x};
+        }
+        float total = along.back();
+        std::vector<SDL_Vertex> verts;
+        std::vector<int> idx;
+        for (size_t i = 0; i < n; ++i) {
+            Vec2 offset;
+            if (i == 0) {
+                offset = normals[0] * half;
+            } else if (i == n - 1) {
+                offset = normals[n - 2] * half;
+            } else {
+                Vec2 m = (normals[i - 1] + normals[i]).normalized();
+                if (m.lengthSquared() < 0.5f) m = normals[i];
+                offset = m * (half / std::max(dot(m, normals[i]), 0.5f)); // mitre at most 2x
+            }
+            SDL_Color c =
+                toSdl(lerp(l.startColor, l.endColor, total > 0 ? along[i] / total : 0.0f));
+            verts.push_back({{pts[i].x + offset.x, pts[i].y + offset.y}, c, {0, 0}});
+            verts.push_back({{pts[i].x - offset.x, pts[i].y - offset.y}, c, {0, 0}});
+            if (i + 1 < n) {
+                int a = static_cast<int>(2 * i);
+                idx.insert(idx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+            }
+        }
+        SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
+                           idx.data(), static_cast<int>(idx.size()));
+    }
+}
+
+void SdlRenderer::drawCanvas(Engine& engine, int width, int height) {
+    float H = static_cast<float>(height);
+    for (RectWidget* widget : ui::drawOrder(engine)) {
+        const GameObject& o = widget->gameObject();
+        float s = ui::scaleFactor(width, height, referenceOf(o));
+        Rect r = ui::widgetRect(*widget, width, height);
+        if (r.w <= 0 || r.h <= 0) continue;
+        PixelRect box{r.x * s, H - (r.y + r.h) * s, r.w * s, r.h * s};
+
+        if (Image* img = o.getComponent<Image>(); img && img->isActiveAndEnabled()) {
+            float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+            SDL_Texture* tex =
+                img->sprite.empty() ? nullptr : images_->texture(img->sprite, box.w, box.h);
+            fillRect(renderer_, {box.x, box.y, box.w * fill, box.h}, img->color, tex, fill);
+        }
+        if (Text* t = o.getComponent<Text>(); t && t->isActiveAndEnabled())
+            drawText(renderer_, *texts_, t->text, box, t->fontSize * s, alignOf(t->alignment),
+                     t->color);
+    }
+}
+
+void SdlRenderer::drawAdOverlay(Engine& engine, int width, int height) {
+    AdService& ads = engine.ads();
+    if (!ads.overlayShown()) return;
+    float s = ui::scaleFactor(width, height);
+    float H = static_cast<float>(height);
+    // Canvas units (bottom-left origin) to SDL pixels.
+    auto box = [&](float x, float y, float w, float h) {
+        return PixelRect{x * s, H - (y + h) * s, w * s, h * s};
+    };
+    AdService::OverlayLayout l = AdService::overlayLayout(width, height);
+    bool rewarded = ads.showingAdvert() && ads.showingAdvert()->kind() == Advert::Kind::Rewarded;
+
+    fillRect(renderer_, {0, 0, static_cast<float>(width), H}, {0, 0, 0, 0.62f});
+    fillRect(renderer_, box(l.x - 6, l.y - 6, l.w + 12, l.h + 12), rgb(0x2B2D42));
+    fillRect(renderer_, box(l.x, l.y, l.w, l.h), rgb(0xFFF8EC));
+
+    // Header band with the service's name.
+    float band = 170.0f;
+    fillRect(renderer_, box(l.x, l.y + l.h - band, l.w, band), rgb(0xFF7A3D));
+    drawText(renderer_, *texts_, rewarded ? "House advert \xC2\xB7 reward" : "House advert",
+             box(l.x + 48, l.y + l.h - band, l.w - 96 - l.closeW, band), 56 * s, TextAlign::Left,
+             rgb(0xFFFFFF));
+
+    // A small picture of the game: sky, a table, a bottle standing on it, the floor.
+    float picX = l.x + 60, picW = l.w - 120, picH = l.h * 0.42f;
+    float picY = l.y + l.h - band - 40 - picH;
+    fillRect(renderer_, box(picX, picY, picW, picH), rgb(0x8FD3F4));
+    fillRect(renderer_, box(picX, picY, picW, picH * 0.12f), rgb(0x6B8E23));
+    float tableX = picX + picW * 0.52f, tableY = picY + picH * 0.38f;
+    fillRect(renderer_, box(tableX, tableY, picW * 0.36f, 26), rgb(0x8B5A2B));
+    fillRect(renderer_, box(tableX + 20, picY + picH * 0.12f, 22, tableY - picY - picH * 0.12f),
+             rgb(0x6E4521));
+    fillRect(renderer_,
+             box(tableX + picW * 0.36f - 42, picY + picH * 0.12f, 22, tableY - picY - picH * 0.12f),
+             rgb(0x6E4521));
+    float bottleX = tableX + picW * 0.15f, bottleY = tableY + 26;
+    fillRect(renderer_, box(bottleX, bottleY, 70, 160), rgb(0x2E8B57));
+    fillRect(renderer_, box(bottleX + 22, bottleY + 160, 26, 60), rgb(0x2E8B57));
+    fillRect(renderer_, box(bottleX + 12, bottleY + 50, 46, 50), rgb(0xF4E3B2));
+    // The throw's arc from the launch platform.
+    for (int i = 0; i < 9; ++i) {
+        float t = static_cast<float>(i) / 9.0f;
+        float ax = picX + 60 + t * (bottleX - picX - 40);
+        float ay = picY + picH * 0.3f + std::sin(t * 3.14159265f) * picH * 0.45f;
+        PixelRect dot = box(ax, ay, 0, 0);
+        fillCircle(renderer_, {dot.x, dot.y}, 9 * s, rgb(0xFFFFFF, 0.85f));
+    }
+    fillRect(renderer_, box(picX, picY + picH * 0.3f - 14, 150, 28), rgb(0x555B6E));
+
+    float textTop = picY - 30;
+    drawText(renderer_, *texts_, "Tossaro", box(l.x, textTop - 170, l.w, 170), 130 * s,
+             TextAlign::Center, rgb(0x2B2D42));
+    drawText(renderer_, *texts_, "Throw it. Land it. Keep it off the floor!",
+             box(l.x + 40, textTop - 290, l.w - 80, 120), 44 * s, TextAlign::Center, rgb(0x555B6E));
+    float btnW = l.w * 0.56f, btnH = 140;
+    fillRect(renderer_, box(l.x + (l.w - btnW) * 0.5f, l.y + 70, btnW, btnH), rgb(0x3DBE6B));
+    drawText(renderer_, *texts_, "Play free", box(l.x + (l.w - btnW) * 0.5f, l.y + 70, btnW, btnH),
+             64 * s, TextAlign::Center, rgb(0xFFFFFF));
+
+    // The close button; a rewarded video shows its countdown in whole seconds until it may close.
+    PixelRect close = box(l.closeX, l.closeY, l.closeW, l.closeH);
+    fillCircle(renderer_, {close.x + close.w * 0.5f, close.y + close.h * 0.5f}, close.w * 0.5f,
+               rgb(0x2B2D42, 0.85f));
+    float left = ads.closeCountdown();
+    std::string label =
+        left > 0.0f ? std::to_string(static_cast<int>(std::ceil(left))) : "\xC3\x97";
+    drawText(renderer_, *texts_, label, close, (left > 0.0f ? 60 : 84) * s, TextAlign::Center,
+             rgb(0xFFFFFF));
+}
+
+bool SdlRenderer::readPixels(RgbImage& out) {
+    if (!renderer_ || !drawnScreen_) return false;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    RgbImage image;
+    image.width = w;
+    image.height = h;
+    image.rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), w * 3) !=
+        0)
+        return false;
+    out = std::move(image);
+    return true;
+}
+
+bool SdlRenderer::saveScreenshot(Engine& engine, const std::string& path) {
+    renderScreen(engine);
+    RgbImage image;
+    std::string error = "nothing was drawn";
+    if (!readPixels(image) || !savePng(image, path, error)) {
+        log::error("The screenshot " + path + " was not saved: " + error);
+        return false;
+    }
+    return true;
+}
+
+bool savePng(const RgbImage& image, const std::string& path, std::string& error) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgb.size() !=
+            static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {
+        error = "the image has no pixels";
+        return false;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgb.data()),
+                                                        image.width, image.height, 24,
+                                                        image.width * 3, SDL_PIXELFORMAT_RGB24);
+    if (!s) {
+        error = SDL_GetError();
+        return false;
+    }
+    int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        error = std::string("cannot write the file (") + SDL_GetError() + ")";
+        return false;
+    }
+    return true;
+}
+
+} // namespace host

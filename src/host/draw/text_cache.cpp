@@ -1,0 +1,100 @@
+#include "host/draw/text_cache.hpp"
+
+#include <filesystem>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "host/log.hpp"
+
+#ifndef TOSSARO_FONT_PATH
+#define TOSSARO_FONT_PATH ""
+#endif
+
+namespace host {
+
+namespace {
+constexpr uint64_t kKeepFrames = 120; // drawn frames a text texture survives unused
+constexpr const char* kFontFile = "wqy-microhei.ttc";
+} // namespace
+
+std::string TextCache::defaultFontPath() {
+    std::vector<std::string> candidates;
+    if (char* base = SDL_GetBasePath()) {
+        candidates.push_back(std::string(base) + "content-extra/font/" + kFontFile);
+        SDL_free(base);
+    }
+    candidates.emplace_back(TOSSARO_FONT_PATH);
+    std::error_code ec;
+    for (const std::string& c : candidates)
+        if (!c.empty() && std::filesystem::exists(c, ec)) return c;
+    return candidates.back();
+}
+
+TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath)
+    : renderer_(renderer), fontPath_(std::move(fontPath)) {}
+
+TextCache::~TextCache() {
+    clear();
+    if (font_) TTF_CloseFont(font_);
+    if (ttfStarted_) TTF_Quit(); // reference counted by SDL2_ttf
+}
+
+void TextCache::clear() {
+    for (auto& [key, e] : entries_)
+        if (e.rendered.texture) SDL_DestroyTexture(e.rendered.texture);
+    entries_.clear();
+}
+
+TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, TextAlign align,
+                                   int wrapWidth) {
+    if (text.empty() || pixelSize <= 0) return {};
+    if (!font_ && !fontFailed_) {
+        if (!ttfStarted_ && TTF_Init() == 0) ttfStarted_ = true;
+        if (ttfStarted_) font_ = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+        if (!font_) {
+            fontFailed_ = true;
+            log::warning("The font \"" + fontPath_ + "\" cannot be opened (" + SDL_GetError() +
+                         "); text is not drawn");
+        }
+    }
+    if (!font_) return {};
+
+    Key key{text, pixelSize, static_cast<int>(align), wrapWidth};
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.rendered;
+    }
+    TTF_SetFontSize(font_, pixelSize);
+    TTF_SetFontWrappedAlign(font_, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                               : TTF_WRAPPED_ALIGN_CENTER);
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(
+        font_, text.c_str(), white, static_cast<Uint32>(wrapWidth > 0 ? wrapWidth : 0));
+    Rendered r;
+    if (s) {
+        r.width = s->w;
+        r.height = s->h;
+        r.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+        if (r.texture) {
+            SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(r.texture, SDL_ScaleModeLinear);
+        }
+    }
+    entries_[key] = Entry{r, frame_};
+    return r;
+}
+
+void TextCache::endFrame() {
+    ++frame_;
+    std::erase_if(entries_, [&](auto& kv) {
+        if (frame_ - kv.second.lastUsed <= kKeepFrames) return false;
+        if (kv.second.rendered.texture) SDL_DestroyTexture(kv.second.rendered.texture);
+        return true;
+    });
+}
+
+} // namespace host

@@ -1,0 +1,81 @@
+#pragma once
+// The desktop (and phone) platform: an SDL window with a vsynced renderer, SDL
+// events translated to the engine's input, and the windowed main loop. step()
+// runs one display frame, so a platform with its own loop (a browser) can call
+// it instead of run().
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/loop/engine.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace host {
+
+class SdlRenderer;
+
+struct WindowConfig {
+    int width = 540; // window size in screen points (the drawable may have more pixels)
+    int height = 960;
+    std::string title = "Tossaro";
+    /// Stop after this many game frames; -1 runs until the window closes.
+    int frames = -1;
+    /// Saved as PNG after the last frame ("" for none).
+    std::string screenshotFile;
+};
+
+class SdlPlatform final : public InputSource {
+  public:
+    /// Opens the window and becomes the engine's renderer and input source; events of `chained`
+    /// (scripted input) are fed in before the window's. Throws std::runtime_error when SDL has
+    /// no window to give.
+    SdlPlatform(Engine& engine, WindowConfig config, InputSource* chained = nullptr);
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    /// One display frame: events, then a game frame of the real time passed (none while the
+    /// window is minimised or the app is in the background), then present. False once the
+    /// player quit or the frame count is reached.
+    bool step();
+    /// Steps until quit; returns 0, or 1 when the screenshot could not be saved.
+    int run();
+
+    void poll(Engine& engine, uint64_t frame, Input& input) override;
+
+    /// Frames the game has run in this window.
+    int framesRun() const { return framesRun_; }
+    /// The window, owned by the platform.
+    SDL_Window* window() const { return window_; }
+
+  private:
+    void handle(const SDL_Event& e);
+    void updateScreenSize();
+    Vec2 windowToPixels(float x, float y) const;
+    /// Our touch id of an SDL finger; a new id for a finger going down, -1 for an unknown one.
+    int touchIdFor(int64_t finger, bool down);
+
+    Engine& engine_;
+    WindowConfig config_;
+    InputSource* chained_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    bool vsync_ = false;                           // presenting waits for the display
+    std::vector<InputEvent> pending_;              // this display frame's events, in order
+    std::vector<std::pair<int64_t, int>> fingers_; // SDL finger id -> our touch id
+    int nextTouchId_ = 0;
+    bool quit_ = false;
+    // While minimised or in the background no game frame runs, so the game clock stands.
+    bool minimised_ = false;
+    bool background_ = false;
+    uint64_t lastCounter_ = 0;
+    int framesRun_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,22 @@
+#include "layout/auto_mid.hpp"
+
+#include "host/draw/camera.hpp"
+#include "host/log.hpp"
+#include "host/loop/engine.hpp"
+#include "layout/screen_point.hpp"
+
+namespace tossaro {
+
+void AutoMid::onFirstFrame() {
+    const host::Camera* camera = engine().mainCamera();
+    if (!camera) {
+        host::log::warning("AutoMid on \"" + gameObject().path() + "\" finds no camera and stays");
+        return;
+    }
+    int middlePixel = engine().screenWidth() / 2; // integer halving: 1081 gives 540
+    host::Vec3 p = gameObject().position();
+    p.x = layout::worldAtPixel(engine(), *camera, {static_cast<float>(middlePixel), 0.0f}).x;
+    gameObject().setPosition(p);
+}
+
+} // namespace tossaro

@@ -1,0 +1,41 @@
+#include "props/unbrella.hpp"
+
+#include "host/content/fields.hpp"
+#include "host/scene/game_object.hpp"
+#include "throwing/drag_object.hpp"
+
+namespace tossaro {
+
+void Unbrella::visit(host::Fields& f) {
+    f.field("unbrellaOn", unbrellaOn);
+    f.field("unbrellaOff", unbrellaOff);
+    f.field("pc2D", pc2D);
+    f.field("turnOff", turnOff);
+}
+
+void Unbrella::onCreate() {
+    sr = host::Ref<host::SpriteRenderer>(gameObject().getComponent<host::SpriteRenderer>());
+    DragObject::LevelReset.add(this, [this] { ResetThis(); });
+}
+
+void Unbrella::onDisable() {
+    DragObject::LevelReset.remove(this);
+}
+
+// A component switched off in the level data never sees onDisable; its handler leaves here.
+void Unbrella::onDestroy() {
+    DragObject::LevelReset.remove(this);
+}
+
+void Unbrella::onTriggerEnter(host::Collider& other) {
+    if (turnOff || other.gameObject().tag != "rope2D") return;
+    if (host::SpriteRenderer* sprite = sr.get()) sprite->sprite = unbrellaOn;
+    if (host::PolygonCollider* canopy = pc2D.get()) canopy->setEnabled(true);
+}
+
+void Unbrella::ResetThis() {
+    if (host::SpriteRenderer* sprite = sr.get()) sprite->sprite = unbrellaOff;
+    if (host::PolygonCollider* canopy = pc2D.get()) canopy->setEnabled(false);
+}
+
+} // namespace tossaro
