@@ -18,7 +18,7 @@ struct SDL_Texture;
 namespace host {
 
 class ImageCache {
-  public:
+public:
     /// The renderer is not owned and must outlive the cache.
     explicit ImageCache(SDL_Renderer* renderer);
     ~ImageCache();
@@ -38,7 +38,7 @@ class ImageCache {
     /// Drops every texture (the renderer is going away or changing).
     void clear();
 
-  private:
+private:
     struct Source {
         bool found = false;
         bool svg = false;

@@ -27,7 +27,7 @@ class TextCache;
 struct Rect;
 
 class SdlRenderer final : public Renderer {
-  public:
+public:
     /// Draws into a window's renderer, which the caller owns, keeps alive and presents after
     /// each frame. Every render() draws the screen.
     explicit SdlRenderer(SDL_Renderer* windowRenderer);
@@ -51,7 +51,7 @@ class SdlRenderer final : public Renderer {
     /// Replaces the font (tests); by default TextCache::defaultFontPath().
     void setFontPath(const std::string& path);
 
-  private:
+private:
     struct Offscreen {};
     explicit SdlRenderer(Offscreen);
 

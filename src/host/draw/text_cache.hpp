@@ -19,7 +19,7 @@ namespace host {
 enum class TextAlign { Left, Center, Right };
 
 class TextCache {
-  public:
+public:
     /// The renderer is not owned and must outlive the cache. The font is opened on first use;
     /// when it cannot be, one warning is logged and no text is drawn.
     TextCache(SDL_Renderer* renderer, std::string fontPath);
@@ -43,7 +43,7 @@ class TextCache {
     /// The font the game ships with (next to the executable, else where the build put it).
     static std::string defaultFontPath();
 
-  private:
+private:
     struct Entry {
         Rendered rendered;
         uint64_t lastUsed = 0;

@@ -426,6 +426,12 @@ void Engine::applySceneChange() {
     }
     lastLoadError_.clear();
     unloadScene();
+    // A fresh physics world for each scene, unless something that survived still uses it: a
+    // level then plays the same however the player got there.
+    bool physicsInUse = !bodies_.empty();
+    for (auto& o : objects_)
+        if (o->staticBody) physicsInUse = true;
+    if (!physicsInUse) physics_ = std::make_unique<physics::PhysicsWorld>();
     activeScene_ = index;
     if (trace_) trace_->scene(index, e.name);
     goLive(staging, true);

@@ -30,7 +30,7 @@ struct WindowConfig {
 };
 
 class SdlPlatform final : public InputSource {
-  public:
+public:
     /// Opens the window and becomes the engine's renderer and input source; events of `chained`
     /// (scripted input) are fed in before the window's. Throws std::runtime_error when SDL has
     /// no window to give.
@@ -53,7 +53,7 @@ class SdlPlatform final : public InputSource {
     /// The window, owned by the platform.
     SDL_Window* window() const { return window_; }
 
-  private:
+private:
     void handle(const SDL_Event& e);
     void updateScreenSize();
     Vec2 windowToPixels(float x, float y) const;
