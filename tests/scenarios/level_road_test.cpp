@@ -196,8 +196,8 @@ TEST_F(Level, SwipeThrowsWithTheForceFormulaAndRestCountsOnlyOffThePlatform) {
     EXPECT_EQ(countLines("\"clip\":\"ss\""), 1);
     EXPECT_EQ(countLines("\"clip\":\"win\""), 1);
     host::Camera* cam = session->engine().mainCamera();
-    EXPECT_FLOAT_EQ(cam->orthographicSize, 6.25f);
-    EXPECT_FLOAT_EQ(cam->gameObject().position().y, 1.24f);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, gm().finalCameraSize);
+    EXPECT_EQ(cam->gameObject().position(), gm().finalCameraPosition);
     // A Bottle level spawns a second bottle after the first check.
     EXPECT_NE(throwable(1), nullptr);
 }

@@ -55,13 +55,37 @@ struct WorldView {
 };
 
 /// Corners in the order bottom left, bottom right, top right, top left (as seen unrotated).
+/// SDL's software renderer draws large textured triangles wrongly (steps along the diagonal,
+/// and reads past the target for some sizes), so a quad goes out as a grid of cells of at most
+/// kMaxCellPixels on a side, with positions and texture coordinates interpolated.
 void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
               const SDL_FPoint uv[4], SDL_Color color) {
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = SDL_Vertex{pos[i], color, uv[i]};
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r, texture, v, 4, kIndices, 6);
+    constexpr float kMaxCellPixels = 256.0f;
+    auto dist = [](SDL_FPoint a, SDL_FPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
+    int cols = std::max(1, static_cast<int>(std::ceil(std::max(dist(pos[0], pos[1]), dist(pos[3], pos[2])) / kMaxCellPixels)));
+    int rows = std::max(1, static_cast<int>(std::ceil(std::max(dist(pos[0], pos[3]), dist(pos[1], pos[2])) / kMaxCellPixels)));
+    cols = std::min(cols, 64);
+    rows = std::min(rows, 64);
+    auto mix = [](SDL_FPoint a, SDL_FPoint b, float t) { return SDL_FPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+    std::vector<SDL_Vertex> v;
+    v.reserve(static_cast<size_t>((cols + 1) * (rows + 1)));
+    for (int j = 0; j <= rows; ++j) {
+        float t = static_cast<float>(j) / static_cast<float>(rows);
+        SDL_FPoint left = mix(pos[0], pos[3], t), right = mix(pos[1], pos[2], t);
+        SDL_FPoint uvLeft = mix(uv[0], uv[3], t), uvRight = mix(uv[1], uv[2], t);
+        for (int i = 0; i <= cols; ++i) {
+            float s = static_cast<float>(i) / static_cast<float>(cols);
+            v.push_back(SDL_Vertex{mix(left, right, s), color, mix(uvLeft, uvRight, s)});
+        }
+    }
+    std::vector<int> idx;
+    idx.reserve(static_cast<size_t>(cols * rows * 6));
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i) {
+            int a = j * (cols + 1) + i, b = a + 1, c = a + cols + 2, d = a + cols + 1;
+            idx.insert(idx.end(), {a, b, c, a, c, d});
+        }
+    SDL_RenderGeometry(r, texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 void fillRect(SDL_Renderer* r, PixelRect p, Color c, SDL_Texture* texture = nullptr,
