@@ -82,9 +82,19 @@ std::vector<RectWidget*> drawOrder(const Engine& engine) {
 Button* buttonAt(const Engine& engine, Vec2 p) {
     std::vector<RectWidget*> order = drawOrder(engine);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        Button* b = (*it)->gameObject().getComponent<Button>();
-        if (!b || !b->isActiveAndEnabled() || !b->interactable) continue;
-        if (widgetRect(**it, engine.screenWidth(), engine.screenHeight()).contains(p)) return b;
+        if (!widgetRect(**it, engine.screenWidth(), engine.screenHeight()).contains(p)) continue;
+        GameObject& o = (*it)->gameObject();
+        Button* own = o.getComponent<Button>();
+        Image* image = o.getComponent<Image>();
+        bool catches = (own && own->isActiveAndEnabled()) ||
+                       (image && image->isActiveAndEnabled() && image->raycastTarget);
+        if (!catches) continue;
+        // The topmost widget that catches the click decides: its own button, or the button it is
+        // part of (an icon on a button); a plain image (a card, a layer) keeps the click.
+        for (GameObject* g = &o; g && !g->getComponent<Canvas>(); g = g->parent())
+            if (Button* b = g->getComponent<Button>(); b && b->isActiveAndEnabled())
+                return b->interactable ? b : nullptr;
+        return nullptr;
     }
     return nullptr;
 }

@@ -20,6 +20,7 @@ void Image::visit(Fields& f) {
     f.field("sprite", sprite);
     f.field("color", color);
     f.field("fillAmount", fillAmount);
+    f.field("raycastTarget", raycastTarget);
     f.require(fillAmount >= 0.0f && fillAmount <= 1.0f, "fillAmount", "must lie in 0..1");
 }
 
