@@ -156,6 +156,10 @@ int runGame(const RunOptions& options) {
     }
     host::AdSettings ads;
     std::string adError;
+    if (!loadAdSettings(sc.contentDir, ads, adError)) {
+        std::cerr << "tossaro: " << adError << "\n";
+        return 2;
+    }
     if (!ads.parse(options.ads, adError)) {
         std::cerr << "tossaro: --ads: " << adError << "\n";
         return 2;

@@ -1,6 +1,7 @@
 #include "app/session.hpp"
 
 #include <cmath>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,19 @@ void registerAllTypes() {
     registerAnimatedPropTypes();
 }
 
+bool loadAdSettings(const std::string& contentDir, host::AdSettings& out, std::string& error) {
+    std::ifstream in(contentDir + "/ads.cfg");
+    if (!in) return true;
+    std::string text, line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') text += (text.empty() ? "" : ",") + line;
+    if (!out.parse(text, error)) {
+        error = "content/ads.cfg: " + error;
+        return false;
+    }
+    return true;
+}
+
 Session::Session(SessionConfig config) : config_(std::move(config)) {
     registerAllTypes();
     host::log::setStderr(config_.echoLog);
@@ -48,6 +62,12 @@ Session::Session(SessionConfig config) : config_(std::move(config)) {
     // A camera that asks for an off-screen target gets a software renderer on demand.
     engine_->setRendererFactory([] { return host::SdlRenderer::offscreen(); });
     host::ui::installDispatch(*engine_);
+    host::AdSettings ads;
+    std::string adError;
+    if (loadAdSettings(config_.contentDir, ads, adError))
+        engine_->ads().configure(ads);
+    else
+        host::log::error(adError);
     input_ = std::make_unique<ScriptedInput>(std::vector<ScriptedEvent>{});
     engine_->setInputSource(input_.get());
 }

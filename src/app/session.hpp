@@ -10,6 +10,7 @@
 
 #include "app/input_script.hpp"
 #include "host/loop/engine.hpp"
+#include "host/services/ads.hpp"
 #include "host/services/trace.hpp"
 
 namespace host {
@@ -20,6 +21,11 @@ namespace tossaro {
 
 /// Registers every component and record type of the game. Idempotent.
 void registerAllTypes();
+
+/// The advert settings of the content (content/ads.cfg, the --ads syntax: placement
+/// identifiers, fill rate, latency, countdown); defaults when the file is absent.
+/// False with an error text when the file is malformed.
+bool loadAdSettings(const std::string& contentDir, host::AdSettings& out, std::string& error);
 
 struct SessionConfig {
     std::string contentDir = TOSSARO_CONTENT_DIR;

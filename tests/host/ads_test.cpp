@@ -407,11 +407,11 @@ TEST(AdSettingsTest, ParseAcceptsKnownSettingsAndRejectsTheRest) {
         const char* rewarded;
     };
     const Accepted accepted[] = {
-        {"", 1.0f, 1.0f, 5.0f, true, "100000000000001_200000000000002"},
+        {"", 1.0f, 1.0f, 5.0f, true, ""},
         {"fill=0.5,latency=2,countdown=3,validate=0", 0.5f, 2.0f, 3.0f, false,
-         "100000000000001_200000000000002"},
-        {"latency=0", 1.0f, 0.0f, 5.0f, true, "100000000000001_200000000000002"},
-        {" fill = 0 , countdown=0.25,", 0.0f, 1.0f, 0.25f, true, "100000000000001_200000000000002"},
+         ""},
+        {"latency=0", 1.0f, 0.0f, 5.0f, true, ""},
+        {" fill = 0 , countdown=0.25,", 0.0f, 1.0f, 0.25f, true, ""},
         {"rewarded=abc_def,validate=1", 1.0f, 1.0f, 5.0f, true, "abc_def"},
     };
     for (const Accepted& a : accepted) {

@@ -73,6 +73,8 @@ struct AdContent {
 // Loads answer after half a second; rewarded videos can be closed at once.
 host::AdSettings quickAds() {
     host::AdSettings s;
+    s.interstitialPlacement = "test_interstitial";
+    s.rewardedPlacement = "test_rewarded";
     s.loadLatency = 0.5f;
     s.rewardedCountdown = 0.0f;
     return s;

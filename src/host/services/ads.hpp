@@ -25,8 +25,8 @@ struct AdSettings {
     float loadLatency = 1.0f;       // seconds of game time until a load answers
     float rewardedCountdown = 5.0f; // seconds before a rewarded video can be closed
     bool rewardValidates = true;    // whether the "server" validates rewards
-    std::string interstitialPlacement = "100000000000001_200000000000001";
-    std::string rewardedPlacement = "100000000000001_200000000000002";
+    std::string interstitialPlacement; // set from content/ads.cfg or --ads
+    std::string rewardedPlacement;
 
     /// "fill=0.5,latency=2,countdown=3,validate=0" (any subset); false with an error text.
     bool parse(const std::string& text, std::string& error);
