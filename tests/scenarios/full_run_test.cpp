@@ -8,6 +8,7 @@
 
 #include "app/session.hpp"
 #include "game/game_manager.hpp"
+#include "host/services/ads.hpp"
 #include "host/store/settings_store.hpp"
 #include "host/ui/canvas.hpp"
 #include "host/ui/widgets.hpp"
@@ -46,6 +47,10 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
     config.dataDir = data.str() + "/data";
     config.picturesDir = data.str() + "/pictures";
     Session s(config);
+    // No advert fills: an interstitial between levels would sit over the next level's start.
+    host::AdSettings noFill = s.engine().ads().settings();
+    noFill.fillRate = 0.0f;
+    s.engine().ads().configure(noFill);
     s.openScene(0);
     s.runFrames(2);
     host::Engine& e = s.engine();
