@@ -64,6 +64,12 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
         // The recorded swipe, shifted to the frame this level was loaded.
         std::string name = e.activeSceneName();
         uint64_t loaded = traceOf(s, "scene").back()["frame"].get<uint64_t>();
+        // A swinging bar follows the time since the game started (a 40-frame swing): its level is
+        // played from the same point of the swing as when its swipe was recorded.
+        bool swinging = false;
+        for (host::Component* c : e.findAll<host::Component>())
+            if (c->typeName() == "Stick") swinging = true;
+        if (swinging) loaded += (40 - loaded % 40) % 40;
         for (tossaro::ScriptedEvent ev :
              tossaro::loadInputScript(std::string(TOSSARO_CONTENT_DIR) + "/solution/" + name + ".json")) {
             ev.frame += loaded;
