@@ -8,6 +8,7 @@
 
 #include "app/level_solver.hpp"
 #include "app/session.hpp"
+#include "game/level_names.hpp"
 
 namespace {
 
@@ -44,6 +45,23 @@ TEST(Solutions, ACarelessSwipeDoesNotWin) {
         tossaro::pointerAt(248, host::InputEvent::Type::Release, {-3.68f, 0.2f}),
     };
     EXPECT_EQ(tossaro::replayWinFrame("level01", events, 1200), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Solutions, EveryLevelHasAnEnglishAndAChineseTitle) {
+    tossaro::Session probe;
+    auto table = std::dynamic_pointer_cast<tossaro::LevelNames>(
+        probe.engine().content().record("LevelNames", std::type_index(typeid(tossaro::LevelNames))));
+    ASSERT_TRUE(table);
+    for (const std::string& level : levelScenes()) {
+        auto english = table->titleOf(level, false);
+        auto chinese = table->titleOf(level, true);
+        EXPECT_TRUE(english && !english->empty()) << level;
+        EXPECT_TRUE(chinese && !chinese->empty() && *chinese != *english) << level;
+    }
 }
 
 } // namespace
