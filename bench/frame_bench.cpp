@@ -262,7 +262,7 @@ void engineIdle(benchmark::State& state) {
 
 /// The console table, plus each benchmark's counters for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
@@ -281,7 +281,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         return c == it->second.end() ? -1.0 : c->second;
     }
 
-  private:
+private:
     std::map<std::string, std::map<std::string, double>> counters_;
 };
 

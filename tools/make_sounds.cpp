@@ -35,7 +35,7 @@ double midiHz(double note) {
 
 // xorshift32: the only source of noise, seeded per sound so each file is reproducible alone.
 class Noise {
-  public:
+public:
     explicit Noise(uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
     double white() { // uniform in [-1, 1)
         state_ ^= state_ << 13;
@@ -44,13 +44,13 @@ class Noise {
         return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
     }
 
-  private:
+private:
     uint32_t state_;
 };
 
 // Trapezoidal state-variable filter: stays stable while the cutoff moves every sample.
 class Svf {
-  public:
+public:
     struct Out {
         double low, band, high;
     };
@@ -68,7 +68,7 @@ class Svf {
         return {v2, v1, x - k * v1 - v2};
     }
 
-  private:
+private:
     double ic1_ = 0.0, ic2_ = 0.0;
 };
 

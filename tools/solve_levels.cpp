@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         auto reread = tossaro::parseInputScript(json, path);
         int frame = tossaro::replayWinFrame(scene, reread, solution->winFrame + 120);
         if (frame < 0) {
-            std::printf("%-12s found a win that does not replay from the file: UNSOLVED\n", scene.c_str());
+            std::printf("%-12s found a win that does not replay from the file: UNSOLVED\n",
+                        scene.c_str());
             ++unsolved;
             continue;
         }
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
             ++unsolved;
             continue;
         }
-        std::printf("%-12s won at frame %d after %d trials -> %s\n", scene.c_str(), frame, solution->trials,
-                    path.c_str());
+        std::printf("%-12s won at frame %d after %d trials -> %s\n", scene.c_str(), frame,
+                    solution->trials, path.c_str());
     }
     return unsolved ? 1 : 0;
 }

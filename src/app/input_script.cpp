@@ -15,12 +15,15 @@ using Type = host::InputEvent::Type;
 namespace {
 
 const std::map<std::string, Type> kTypes = {
-    {"press", Type::Press},          {"move", Type::Move},           {"release", Type::Release},
-    {"touch_down", Type::TouchDown}, {"touch_move", Type::TouchMove}, {"touch_up", Type::TouchUp},
-    {"key_down", Type::KeyDown},     {"key_up", Type::KeyUp},        {"right_down", Type::RightDown},
-    {"right_up", Type::RightUp}};
+    {"press", Type::Press},          {"move", Type::Move},
+    {"release", Type::Release},      {"touch_down", Type::TouchDown},
+    {"touch_move", Type::TouchMove}, {"touch_up", Type::TouchUp},
+    {"key_down", Type::KeyDown},     {"key_up", Type::KeyUp},
+    {"right_down", Type::RightDown}, {"right_up", Type::RightUp}};
 
-bool isKeyType(Type t) { return t == Type::KeyDown || t == Type::KeyUp; }
+bool isKeyType(Type t) {
+    return t == Type::KeyDown || t == Type::KeyUp;
+}
 
 } // namespace
 
@@ -37,7 +40,8 @@ std::vector<ScriptedEvent> parseInputScript(const std::string& text, const std::
         const json& e = doc[i];
         auto fail = [&](const std::string& field, const std::string& message) {
             throw InputScriptError(file + ": event " + std::to_string(i) +
-                                   (field.empty() ? "" : " field \"" + field + "\"") + ": " + message);
+                                   (field.empty() ? "" : " field \"" + field + "\"") + ": " +
+                                   message);
         };
         if (!e.is_object()) fail("", "expected an object");
         for (auto& [key, v] : e.items())
@@ -45,7 +49,8 @@ std::vector<ScriptedEvent> parseInputScript(const std::string& text, const std::
                 key != "wy" && key != "key" && key != "id")
                 fail(key, "unknown field");
         ScriptedEvent se;
-        if (!e.contains("frame") || !e["frame"].is_number_integer() || e["frame"].get<int64_t>() < 0)
+        if (!e.contains("frame") || !e["frame"].is_number_integer() ||
+            e["frame"].get<int64_t>() < 0)
             fail("frame", "expected a frame number of 0 or more");
         se.frame = e["frame"].get<uint64_t>();
         if (!e.contains("type") || !e["type"].is_string()) fail("type", "expected an event type");
@@ -91,8 +96,9 @@ std::vector<ScriptedEvent> loadInputScript(const std::string& path) {
 }
 
 ScriptedInput::ScriptedInput(std::vector<ScriptedEvent> events) : events_(std::move(events)) {
-    std::stable_sort(events_.begin(), events_.end(),
-                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(
+        events_.begin(), events_.end(),
+        [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
 }
 
 void ScriptedInput::add(const ScriptedEvent& e) {

@@ -24,17 +24,21 @@ std::unique_ptr<Session> open(const std::string& scene, const std::string& conte
     c.contentDir = contentDir;
     auto s = std::make_unique<Session>(c);
     if (!s->openScene(scene)) return nullptr;
-    for (const ScriptedEvent& e : events) s->input().add(e);
+    for (const ScriptedEvent& e : events)
+        s->input().add(e);
     return s;
 }
 
-bool won(const GameManager* gm) { return gm && gm->checkCount > 0 && gm->countCheck == gm->checkCount; }
+bool won(const GameManager* gm) {
+    return gm && gm->checkCount > 0 && gm->countCheck == gm->checkCount;
+}
 
 // The throwable that waits on the platform: the last spawned one that is not counted yet.
 DragObject* waiting(GameManager& gm) {
     for (auto it = gm.GOHolder.rbegin(); it != gm.GOHolder.rend(); ++it)
         if (host::GameObject* o = it->get())
-            if (DragObject* d = o->getComponentInChildren<DragObject>(true); d && !d->isStaticed) return d;
+            if (DragObject* d = o->getComponentInChildren<DragObject>(true); d && !d->isStaticed)
+                return d;
     return nullptr;
 }
 
@@ -74,14 +78,15 @@ std::vector<Candidate> candidates() {
             if (a > 45.0f) out.push_back({90.0f - a, length});
         }
     for (float length : {2.0f, 5.0f})
-        for (float a = 92.5f; a <= 135.0f; a += 2.5f) out.push_back({a, length});
+        for (float a = 92.5f; a <= 135.0f; a += 2.5f)
+            out.push_back({a, length});
     return out;
 }
 
 } // namespace
 
-int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events, int maxFrames,
-                   const std::string& contentDir) {
+int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events,
+                   int maxFrames, const std::string& contentDir) {
     auto s = open(scene, contentDir, events);
     if (!s) return -1;
     for (int i = 0; i < maxFrames; ++i) {
@@ -119,7 +124,8 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
         for (const Candidate& c : candidates()) {
             ++solution.trials;
             std::vector<ScriptedEvent> trial = solution.events;
-            host::Vec2 dir{std::cos(c.angleDeg * kPi / 180.0f), std::sin(c.angleDeg * kPi / 180.0f)};
+            host::Vec2 dir{std::cos(c.angleDeg * kPi / 180.0f),
+                           std::sin(c.angleDeg * kPi / 180.0f)};
             addSwipe(trial, pressFrame, grip, grip + dir * c.length);
             auto t = open(scene, options.contentDir, trial);
             t->runFrames(static_cast<int>(pressFrame));
@@ -148,16 +154,26 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
 std::string inputScriptJson(const std::vector<ScriptedEvent>& events) {
     auto typeName = [](Type t) {
         switch (t) {
-        case Type::Press: return "press";
-        case Type::Move: return "move";
-        case Type::Release: return "release";
-        case Type::TouchDown: return "touch_down";
-        case Type::TouchMove: return "touch_move";
-        case Type::TouchUp: return "touch_up";
-        case Type::KeyDown: return "key_down";
-        case Type::KeyUp: return "key_up";
-        case Type::RightDown: return "right_down";
-        case Type::RightUp: return "right_up";
+        case Type::Press:
+            return "press";
+        case Type::Move:
+            return "move";
+        case Type::Release:
+            return "release";
+        case Type::TouchDown:
+            return "touch_down";
+        case Type::TouchMove:
+            return "touch_move";
+        case Type::TouchUp:
+            return "touch_up";
+        case Type::KeyDown:
+            return "key_down";
+        case Type::KeyUp:
+            return "key_up";
+        case Type::RightDown:
+            return "right_down";
+        case Type::RightUp:
+            return "right_up";
         }
         return "move";
     };
@@ -176,7 +192,8 @@ std::string inputScriptJson(const std::vector<ScriptedEvent>& events) {
             j["wx"] = round(e.world->x);
             j["wy"] = round(e.world->y);
         }
-        if (e.event.type == Type::KeyDown || e.event.type == Type::KeyUp) j["key"] = host::keyName(e.event.key);
+        if (e.event.type == Type::KeyDown || e.event.type == Type::KeyUp)
+            j["key"] = host::keyName(e.event.key);
         out += "  " + j.dump() + (i + 1 < events.size() ? ",\n" : "\n");
     }
     return out + "]\n";

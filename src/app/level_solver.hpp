@@ -28,8 +28,8 @@ struct Solution {
 std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions& options = {});
 
 /// Replays an input on a level; the frame at which the level was won, or -1.
-int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events, int maxFrames,
-                   const std::string& contentDir = TOSSARO_CONTENT_DIR);
+int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events,
+                   int maxFrames, const std::string& contentDir = TOSSARO_CONTENT_DIR);
 
 /// The --input JSON of a list of events (pointer events in world units).
 std::string inputScriptJson(const std::vector<ScriptedEvent>& events);

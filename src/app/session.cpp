@@ -14,8 +14,8 @@
 #include "host/register.hpp"
 #include "host/ui/canvas.hpp"
 #include "layout/register.hpp"
-#include "props/register.hpp"
 #include "props/animated_register.hpp"
+#include "props/register.hpp"
 #include "throwing/drag_object.hpp"
 #include "throwing/platform.hpp"
 
@@ -81,7 +81,9 @@ Session::~Session() {
     host::log::setStderr(true);
 }
 
-bool Session::openScene(const std::string& name) { return engine_->loadScene(name); }
+bool Session::openScene(const std::string& name) {
+    return engine_->loadScene(name);
+}
 
 namespace {
 host::SdlRenderer* sdlRendererOf(host::Engine& e) {
@@ -110,12 +112,15 @@ bool Session::renderTo(const std::string& path) {
 }
 
 void Session::runFrames(int n) {
-    for (int i = 0; i < n; ++i) engine_->frame(kFrameSeconds);
+    for (int i = 0; i < n; ++i)
+        engine_->frame(kFrameSeconds);
 }
 
 namespace {
 // Four decimals keep the state line readable; the values are deterministic anyway.
-double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+double round4(double v) {
+    return std::round(v * 10000.0) / 10000.0;
+}
 } // namespace
 
 std::string Session::stateJson() {
@@ -148,7 +153,8 @@ std::string Session::stateJson() {
             if (!o) continue;
             // For a composite, the part that carries the throw tells where it is.
             host::GameObject* part = o;
-            if (DragObject* d = o->getComponentInChildren<DragObject>(true)) part = &d->gameObject();
+            if (DragObject* d = o->getComponentInChildren<DragObject>(true))
+                part = &d->gameObject();
             host::Vec3 p = part->position();
             ordered_json t;
             t["name"] = o->name;
@@ -171,8 +177,12 @@ void Session::writeState() {
     trace_->raw("state", stateJson());
 }
 
-void Session::press(uint64_t f, host::Vec2 w) { input_->add(pointerAt(f, host::InputEvent::Type::Press, w)); }
-void Session::move(uint64_t f, host::Vec2 w) { input_->add(pointerAt(f, host::InputEvent::Type::Move, w)); }
+void Session::press(uint64_t f, host::Vec2 w) {
+    input_->add(pointerAt(f, host::InputEvent::Type::Press, w));
+}
+void Session::move(uint64_t f, host::Vec2 w) {
+    input_->add(pointerAt(f, host::InputEvent::Type::Move, w));
+}
 void Session::release(uint64_t f, host::Vec2 w) {
     input_->add(pointerAt(f, host::InputEvent::Type::Release, w));
 }
@@ -183,7 +193,8 @@ void Session::key(uint64_t f, host::Key k) {
 
 void Session::swipe(uint64_t f, host::Vec2 from, host::Vec2 to, int frames) {
     press(f, from);
-    for (int i = 1; i <= frames; ++i) move(f + static_cast<uint64_t>(i), host::lerp(from, to, static_cast<float>(i) / frames));
+    for (int i = 1; i <= frames; ++i)
+        move(f + static_cast<uint64_t>(i), host::lerp(from, to, static_cast<float>(i) / frames));
     release(f + static_cast<uint64_t>(frames) + 1, to);
 }
 

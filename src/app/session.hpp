@@ -29,14 +29,14 @@ bool loadAdSettings(const std::string& contentDir, host::AdSettings& out, std::s
 
 struct SessionConfig {
     std::string contentDir = TOSSARO_CONTENT_DIR;
-    std::string dataDir;        // empty: settings in memory
-    std::string traceFile;      // empty: trace in memory only
+    std::string dataDir;   // empty: settings in memory
+    std::string traceFile; // empty: trace in memory only
     std::string language = "en";
     uint64_t seed = 1;
     int width = 540;
     int height = 960;
-    bool echoLog = false;       // log lines on stderr too
-    std::string picturesDir;    // photo gallery folder; empty: the user's pictures folder
+    bool echoLog = false;    // log lines on stderr too
+    std::string picturesDir; // photo gallery folder; empty: the user's pictures folder
 };
 
 class Session {

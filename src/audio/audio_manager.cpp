@@ -35,7 +35,8 @@ void AudioManager::onCreate() {
         // One configured manager per run: when its scene is opened again, the new copy goes and
         // the surviving one keeps its state and its pacing clock.
         for (AudioManager* other : engine().findAll<AudioManager>()) {
-            if (other == this || other->duplicate_ || other->gameObject().destroyRequested()) continue;
+            if (other == this || other->duplicate_ || other->gameObject().destroyRequested())
+                continue;
             if (other->configured()) {
                 duplicate_ = true;
                 engine().destroy(&gameObject());
@@ -85,7 +86,8 @@ void AudioManager::PlayMusicWithFade(const host::SoundClipPtr& musicClip, float 
     startSequence(UpdateMusicWithFade(active, musicClip, transitionTime));
 }
 
-void AudioManager::PlayMusicWithCrossFade(const host::SoundClipPtr& musicClip, float transitionTime) {
+void AudioManager::PlayMusicWithCrossFade(const host::SoundClipPtr& musicClip,
+                                          float transitionTime) {
     host::Ref<host::SoundSource> newSource = firstMusicSourceIsActive ? musicSource2 : musicSource;
     host::Ref<host::SoundSource> original = firstMusicSourceIsActive ? musicSource : musicSource2;
     if (!newSource || !original) return;
@@ -129,7 +131,8 @@ host::Sequence AudioManager::UpdateMusicWithFade(host::Ref<host::SoundSource> ac
 
 host::Sequence AudioManager::UpdateMusicWithCrossFade(host::Ref<host::SoundSource> original,
                                                       host::Ref<host::SoundSource> newSource,
-                                                      host::SoundClipPtr music, float transitionTime) {
+                                                      host::SoundClipPtr music,
+                                                      float transitionTime) {
     if (!original->isPlaying()) original->play();
     newSource->stop();
     newSource->setClip(music);
@@ -175,7 +178,9 @@ void AudioManager::CollisionSound() {
     PlaySFX(collsionSound[static_cast<size_t>(index)], 0.3f);
 }
 
-void AudioManager::KnifeSound() { PlaySFX(knife); }
+void AudioManager::KnifeSound() {
+    PlaySFX(knife);
+}
 
 void AudioManager::WinSound() {
     if (!musicSource2 || musicSource2->isPlaying()) return;

@@ -17,12 +17,16 @@ void AnalyticsInit::onCreate() {
     host::Engine* e = &engine();
     a.initialize(
         [self, e] {
-            if (AnalyticsInit* s = self.get()) s->InitCallback();
-            else if (e->analytics().isInitialized()) e->analytics().activateApp();
+            if (AnalyticsInit* s = self.get())
+                s->InitCallback();
+            else if (e->analytics().isInitialized())
+                e->analytics().activateApp();
         },
         [self, e](bool shown) {
-            if (AnalyticsInit* s = self.get()) s->OnVisibilityChanged(shown);
-            else e->clock().setTimeScale(shown ? 1.0f : 0.0f);
+            if (AnalyticsInit* s = self.get())
+                s->OnVisibilityChanged(shown);
+            else
+                e->clock().setTimeScale(shown ? 1.0f : 0.0f);
         });
 }
 

@@ -8,7 +8,9 @@
 
 namespace tossaro {
 
-void GameInit::visit(host::Fields& f) { f.field("common", common); }
+void GameInit::visit(host::Fields& f) {
+    f.field("common", common);
+}
 
 void GameInit::onFirstFrame() {
     if (!common) {
@@ -28,7 +30,8 @@ void GameInit::onFirstFrame() {
 
     // A stored value past the end of the array marks the whole array and no further.
     int marked = std::min<int64_t>(levelIndex, static_cast<int64_t>(common->levels.size()));
-    for (int k = 0; k < marked; ++k) common->levels[static_cast<size_t>(k)] = true;
+    for (int k = 0; k < marked; ++k)
+        common->levels[static_cast<size_t>(k)] = true;
 
     LoadLevel();
 }

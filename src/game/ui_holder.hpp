@@ -35,7 +35,7 @@ public:
     host::Ref<host::Image> progressValue;
     host::Ref<host::Text> formLevel;
     host::Ref<host::Text> toLevel;
-    std::string VibreteOn;  // pictures (sprite names)
+    std::string VibreteOn; // pictures (sprite names)
     std::string VibreteOff;
     std::string SoundOn;
     std::string SoundOff;

@@ -7,9 +7,12 @@ namespace host {
 
 const char* logLevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "info";
 }
@@ -41,18 +44,27 @@ void write(LogLevel level, std::string_view text) {
     }
     // A listener may remove itself while we iterate: walk a snapshot of the ids.
     std::vector<int> ids;
-    for (auto& [id, fn] : s.listeners) ids.push_back(id);
+    for (auto& [id, fn] : s.listeners)
+        ids.push_back(id);
     for (int id : ids) {
         auto it = s.listeners.find(id);
         if (it != s.listeners.end()) it->second(line);
     }
 }
 
-void info(std::string_view text) { write(LogLevel::Info, text); }
-void warning(std::string_view text) { write(LogLevel::Warning, text); }
-void error(std::string_view text) { write(LogLevel::Error, text); }
+void info(std::string_view text) {
+    write(LogLevel::Info, text);
+}
+void warning(std::string_view text) {
+    write(LogLevel::Warning, text);
+}
+void error(std::string_view text) {
+    write(LogLevel::Error, text);
+}
 
-void setStderr(bool on) { state().toStderr = on; }
+void setStderr(bool on) {
+    state().toStderr = on;
+}
 
 void setFile(const std::string& path) {
     State& s = state();
@@ -67,15 +79,21 @@ int addListener(std::function<void(const LogLine&)> listener) {
     return id;
 }
 
-void removeListener(int id) { state().listeners.erase(id); }
+void removeListener(int id) {
+    state().listeners.erase(id);
+}
 
 Capture::Capture() {
     id_ = addListener([this](const LogLine& line) { lines_.push_back(line); });
 }
 
-Capture::~Capture() { removeListener(id_); }
+Capture::~Capture() {
+    removeListener(id_);
+}
 
-bool Capture::contains(std::string_view text) const { return count(text) > 0; }
+bool Capture::contains(std::string_view text) const {
+    return count(text) > 0;
+}
 
 int Capture::count(std::string_view text) const {
     int n = 0;

@@ -119,7 +119,8 @@ void DragObject::fixedUpdate() {
     host::Rigidbody* body = checkRb.get();
     if (!body) return;
     // The angular test is signed: spinning clockwise at any speed passes, as the rule says.
-    if (body->velocity().length() < kRestSpeed && body->angularVelocity() < kRestSpeed && gm->CheckWin())
+    if (body->velocity().length() < kRestSpeed && body->angularVelocity() < kRestSpeed &&
+        gm->CheckWin())
         stayTime += engine().clock().fixedDeltaTime();
     // A small tolerance so that 125 steps of 0.02 s count as 2.5 s despite float rounding.
     if (stayTime >= kRestSeconds - 1e-4f) {

@@ -19,8 +19,8 @@ public:
     /// Raised at the start of every reset, while the spawned objects still exist. Outlives scenes.
     static host::Event LevelReset;
 
-    host::Vec2 startPos;  // screen pixels
-    host::Vec2 endPos;    // screen pixels
+    host::Vec2 startPos; // screen pixels
+    host::Vec2 endPos;   // screen pixels
     host::Vec2 direction;
     float touchTimeStart = 0.0f;
     float touchTimeFinish = 0.0f;
@@ -38,8 +38,8 @@ public:
     host::Vec2 curPos;
     float checkTime = 0.0f;
     host::Ref<host::LineRenderer> lineRenderer;
-    host::Vec2 mouseDownPos;  // world
-    host::Vec2 mouseHoldPos;  // world
+    host::Vec2 mouseDownPos; // world
+    host::Vec2 mouseHoldPos; // world
     host::Vec2 lineDirection;
     float lineLength = 5.0f;
     float limitLine = 0.0f;
@@ -48,9 +48,9 @@ public:
     bool PlayOnce = false;
     float timeRecord = 0.0f;
 
-    static constexpr float kRestSeconds = 2.5f;      // rest needed to count a check
-    static constexpr float kRestSpeed = 0.1f;        // units/s and degrees/s
-    static constexpr float kGroundedDelay = 1.0f;    // seconds from floor contact to reset
+    static constexpr float kRestSeconds = 2.5f;   // rest needed to count a check
+    static constexpr float kRestSpeed = 0.1f;     // units/s and degrees/s
+    static constexpr float kGroundedDelay = 1.0f; // seconds from floor contact to reset
 
     void visit(host::Fields& f) override;
     void onCreate() override;

@@ -84,7 +84,9 @@ void BottleController::onCreate() {
     rb2d = host::Ref<host::Rigidbody>(gameObject().getComponent<host::Rigidbody>());
 }
 
-void BottleController::onFirstFrame() { defaultPos = gameObject().position(); }
+void BottleController::onFirstFrame() {
+    defaultPos = gameObject().position();
+}
 
 void BottleController::update() {
     host::Input& in = engine().input();

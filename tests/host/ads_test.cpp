@@ -28,7 +28,7 @@ constexpr double kFrame = 1.0 / 60.0;
 
 // Writes "<phase>@<frame>" from its update, so tests can see notifications come after updates.
 class PhaseProbe final : public host::Component {
-  public:
+public:
     std::vector<std::string>* journal = nullptr;
     int presses = 0, releases = 0;
     void update() override {
@@ -40,7 +40,7 @@ class PhaseProbe final : public host::Component {
 
 // Pointer events for given frames, in screen pixels.
 class ScriptedPointer final : public host::InputSource {
-  public:
+public:
     void at(uint64_t frame, host::InputEvent::Type type, host::Vec2 position) {
         host::InputEvent e;
         e.type = type;
@@ -52,12 +52,12 @@ class ScriptedPointer final : public host::InputSource {
             if (f == frame) input.apply(e);
     }
 
-  private:
+private:
     std::vector<std::pair<uint64_t, host::InputEvent>> events_;
 };
 
 class AdsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         host::registerHostTypes();
         host::log::setStderr(false);
@@ -408,8 +408,7 @@ TEST(AdSettingsTest, ParseAcceptsKnownSettingsAndRejectsTheRest) {
     };
     const Accepted accepted[] = {
         {"", 1.0f, 1.0f, 5.0f, true, ""},
-        {"fill=0.5,latency=2,countdown=3,validate=0", 0.5f, 2.0f, 3.0f, false,
-         ""},
+        {"fill=0.5,latency=2,countdown=3,validate=0", 0.5f, 2.0f, 3.0f, false, ""},
         {"latency=0", 1.0f, 0.0f, 5.0f, true, ""},
         {" fill = 0 , countdown=0.25,", 0.0f, 1.0f, 0.25f, true, ""},
         {"rewarded=abc_def,validate=1", 1.0f, 1.0f, 5.0f, true, "abc_def"},

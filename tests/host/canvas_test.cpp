@@ -13,7 +13,8 @@ namespace {
 class CanvasTest : public ::testing::Test {
 protected:
     void SetUp() override { host::registerHostTypes(); }
-    std::unique_ptr<host::Engine> start(testing_support::ContentFixture& content, int w = 540, int h = 960) {
+    std::unique_ptr<host::Engine> start(testing_support::ContentFixture& content, int w = 540,
+                                        int h = 960) {
         host::EngineConfig config;
         config.contentDir = content.dir();
         config.screenWidth = w;
@@ -25,7 +26,8 @@ protected:
     }
 };
 
-const char* kScene = R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+const char* kScene =
+    R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}], "children": [
   {"name": "Play", "components": [{"type": "RectWidget", "anchoredPosition": [0, -300], "size": [400, 160]},
                                    {"type": "Image"}, {"type": "Button"}],
    "children": [{"name": "Icon", "components": [{"type": "RectWidget", "size": [80, 80]}, {"type": "Image"}]}]},
@@ -43,7 +45,8 @@ TEST_F(CanvasTest, AnchorsPivotAndStretchPlaceWidgetsInCanvasUnits) {
     content.scene("s", kScene);
     auto e = start(content);
     auto rectOf = [&](const char* path) {
-        return host::ui::widgetRect(*e->findObject(path)->getComponent<host::RectWidget>(), 540, 960);
+        return host::ui::widgetRect(*e->findObject(path)->getComponent<host::RectWidget>(), 540,
+                                    960);
     };
     // 540 x 960 is the reference shape: the canvas is exactly 1080 x 1920.
     host::Rect play = rectOf("UI/Play");
@@ -100,11 +103,13 @@ TEST_F(CanvasTest, AClickIsAPressAndAReleaseOnTheSameButton) {
     };
     using T = host::InputEvent::Type;
     uint64_t f = e->clock().frameCount();
-    script.events = {{f, at(T::Press, 270, 290)}, {f + 1, at(T::Release, 272, 292)},   // a click
-                     {f + 3, at(T::Press, 270, 290)}, {f + 4, at(T::Release, 20, 20)}, // dragged off
-                     {f + 6, at(T::Press, 20, 20)}, {f + 7, at(T::Release, 270, 290)}}; // dragged on
+    script.events = {
+        {f, at(T::Press, 270, 290)},     {f + 1, at(T::Release, 272, 292)},  // a click
+        {f + 3, at(T::Press, 270, 290)}, {f + 4, at(T::Release, 20, 20)},    // dragged off
+        {f + 6, at(T::Press, 20, 20)},   {f + 7, at(T::Release, 270, 290)}}; // dragged on
     e->setInputSource(&script);
-    for (int i = 0; i < 9; ++i) e->frame(1.0 / 60);
+    for (int i = 0; i < 9; ++i)
+        e->frame(1.0 / 60);
     EXPECT_EQ(clicks, 1);
 }
 

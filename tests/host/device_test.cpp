@@ -9,7 +9,7 @@
 namespace {
 
 class VibrationTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         host::log::setStderr(false);
         device.setTrace(&trace);

@@ -117,11 +117,11 @@ TEST_F(EngineTest, FirstFrameRunsCreationThenFirstFrameThenUpdateThenPostRender)
     e->frame(kFrame);
 
     // Creation and enabling in file order, before any first-frame hook.
-    std::vector<std::string> expected = {"cam:create@0",    "cam:enable@0",   "ground:create@0",
-                                         "ground:enable@0", "ball:create@0",  "ball:enable@0",
-                                         "cam:first@0",     "ground:first@0", "ball:first@0",
-                                         "ball:seq-start@0", "cam:update@0", "ground:update@0",
-                                         "ball:update@0",   "cam:post-render@0"};
+    std::vector<std::string> expected = {"cam:create@0",     "cam:enable@0",     "ground:create@0",
+                                         "ground:enable@0",  "ball:create@0",    "ball:enable@0",
+                                         "cam:first@0",      "ground:first@0",   "ball:first@0",
+                                         "ball:seq-start@0", "cam:update@0",     "ground:update@0",
+                                         "ball:update@0",    "cam:post-render@0"};
     EXPECT_EQ(journal, expected);
 }
 
@@ -129,7 +129,8 @@ TEST_F(EngineTest, FixedStepsPrecedeUpdatesAndContactsArriveAfterTheStep) {
     testing_support::ContentFixture content;
     content.scene("fall", kFallScene);
     auto e = start(content);
-    for (int i = 0; i < 30; ++i) e->frame(kFrame);
+    for (int i = 0; i < 30; ++i)
+        e->frame(kFrame);
 
     // 1/60 s frames and 0.02 s steps: no step in frame 0, one in frame 1.
     EXPECT_EQ(indexOf("ball:fixed@0"), -1);
@@ -137,24 +138,27 @@ TEST_F(EngineTest, FixedStepsPrecedeUpdatesAndContactsArriveAfterTheStep) {
     EXPECT_LT(indexOf("ball:fixed@1"), indexOf("ball:update@1"));
 
     // The ball lands: both sides hear of it, after that step's fixedUpdate and before updates.
-    auto hit = std::find_if(journal.begin(), journal.end(),
-                            [](const std::string& l) { return l.rfind("ball:collision@", 0) == 0; });
+    auto hit = std::find_if(journal.begin(), journal.end(), [](const std::string& l) {
+        return l.rfind("ball:collision@", 0) == 0;
+    });
     ASSERT_NE(hit, journal.end());
     std::string frame = hit->substr(hit->find('@'));
     EXPECT_GE(indexOf("ground:collision" + frame), 0);
     EXPECT_LT(indexOf("ball:fixed" + frame), hit - journal.begin());
     EXPECT_GT(indexOf("ball:update" + frame), hit - journal.begin());
     // Exactly once while it rests.
-    EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
-                            [](const std::string& l) { return l.rfind("ball:collision@", 0) == 0; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(journal.begin(), journal.end(),
+                      [](const std::string& l) { return l.rfind("ball:collision@", 0) == 0; }),
+        1);
 }
 
 TEST_F(EngineTest, FixedStepCountDoesNotDriftOverManyFrames) {
     testing_support::ContentFixture content;
     content.scene("fall", kFallScene);
     auto e = start(content);
-    for (int i = 0; i < 600; ++i) e->frame(kFrame);
+    for (int i = 0; i < 600; ++i)
+        e->frame(kFrame);
     // 10 s of 1/60 s frames is exactly 500 steps of 0.02 s.
     EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
                             [](const std::string& l) { return l.rfind("ball:fixed@", 0) == 0; }),
@@ -165,7 +169,8 @@ TEST_F(EngineTest, SequencesResumeAfterUpdatesAtTheFirstFrameTheirWaitHasPassed)
     testing_support::ContentFixture content;
     content.scene("fall", kFallScene);
     auto e = start(content);
-    for (int i = 0; i < 12; ++i) e->frame(kFrame);
+    for (int i = 0; i < 12; ++i)
+        e->frame(kFrame);
 
     EXPECT_LT(indexOf("ball:update@1"), indexOf("ball:seq-next-frame@1"));
     // Game time in frame k is (k + 1) / 60 s; 0.1 s after frame 1 (2/60 s) is 8/60 s: frame 7.
@@ -181,7 +186,8 @@ TEST_F(EngineTest, TimeScaleZeroHoldsWaitsAndPhysics) {
     e->frame(kFrame);
     e->frame(kFrame);
     e->clock().setTimeScale(0.0f);
-    for (int i = 0; i < 30; ++i) e->frame(kFrame);
+    for (int i = 0; i < 30; ++i)
+        e->frame(kFrame);
     EXPECT_EQ(indexOf("ball:seq-after-wait@7"), -1);
     EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
                             [](const std::string& l) { return l.rfind("ball:fixed@", 0) == 0; }),
@@ -215,14 +221,16 @@ TEST_F(EngineTest, DestroyFinishesTheCallbackThenNoMoreHooksAndRefsTurnNull) {
 
 TEST_F(EngineTest, DestroyTwiceAndDelayedDestroy) {
     testing_support::ContentFixture content;
-    content.scene("s", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": "a"}]}]})");
+    content.scene(
+        "s", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": "a"}]}]})");
     auto e = start(content);
     e->frame(kFrame);
     GameObject* a = e->findObject("A");
     ASSERT_NE(a, nullptr);
     e->destroy(a, 0.5f);
     e->destroy(a, 0.5f);
-    for (int i = 0; i < 29; ++i) e->frame(kFrame); // 0.4833 s after the request
+    for (int i = 0; i < 29; ++i)
+        e->frame(kFrame); // 0.4833 s after the request
     EXPECT_NE(e->findObject("A"), nullptr);
     e->frame(kFrame);
     e->frame(kFrame);
@@ -237,7 +245,9 @@ TEST_F(EngineTest, SceneChangeHappensAtTheStartOfTheNextFrame) {
     testing_support::ContentFixture content;
     content.scene("one", R"({"objects": [{"name": "A", "components": [
         {"type": "Recorder", "label": "one", "loadSceneInUpdate": true, "sceneToLoad": 1}]}]})");
-    content.scene("two", R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "label": "two"}]}]})");
+    content.scene(
+        "two",
+        R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "label": "two"}]}]})");
     auto e = start(content);
     e->frame(kFrame);
     EXPECT_EQ(e->activeSceneName(), "one");
@@ -253,7 +263,9 @@ TEST_F(EngineTest, SceneChangeHappensAtTheStartOfTheNextFrame) {
 
 TEST_F(EngineTest, PersistentObjectsSurviveSceneChanges) {
     testing_support::ContentFixture content;
-    content.scene("one", R"({"objects": [{"name": "Keep", "components": [{"type": "Recorder", "label": "keep"}]}]})");
+    content.scene(
+        "one",
+        R"({"objects": [{"name": "Keep", "components": [{"type": "Recorder", "label": "keep"}]}]})");
     content.scene("two", R"({"objects": []})");
     auto e = start(content);
     e->frame(kFrame);
@@ -276,7 +288,8 @@ TEST_F(EngineTest, DeactivationStopsSequencesAndActivationCreatesLateObjects) {
     e->frame(kFrame);
     EXPECT_EQ(indexOf("late:create@0"), -1); // inactive objects are created when first activated
     e->findObject("Seq")->setActive(false);
-    for (int i = 0; i < 10; ++i) e->frame(kFrame);
+    for (int i = 0; i < 10; ++i)
+        e->frame(kFrame);
     EXPECT_EQ(indexOf("seq:seq-next-frame@1"), -1);
     e->findObject("Late")->setActive(true);
     EXPECT_EQ(journal[journal.size() - 2], "late:create@11");
@@ -285,7 +298,8 @@ TEST_F(EngineTest, DeactivationStopsSequencesAndActivationCreatesLateObjects) {
 
 TEST_F(EngineTest, ScreenToWorldFollowsTheCamera) {
     testing_support::ContentFixture content;
-    content.scene("s", R"({"objects": [{"name": "Cam", "tag": "MainCamera", "position": [1, -0.39, -10],
+    content.scene("s",
+                  R"({"objects": [{"name": "Cam", "tag": "MainCamera", "position": [1, -0.39, -10],
         "components": [{"type": "Camera", "orthographicSize": 7.96}]}]})");
     auto e = start(content);
     e->frame(kFrame);

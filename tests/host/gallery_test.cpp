@@ -47,7 +47,7 @@ RgbImage decode(const std::string& path) {
 }
 
 class GalleryTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { host::log::setStderr(false); }
     void TearDown() override { host::log::setStderr(true); }
 

@@ -29,7 +29,7 @@ constexpr double kFrame = 1.0 / 60.0;
 
 // Sets an environment variable for a scope, restoring what was there.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         setenv(name, value, 1);
@@ -43,13 +43,13 @@ class ScopedEnv {
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-  private:
+private:
     const char* name_;
     std::optional<std::string> old_;
 };
 
 class MixerOutputTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         host::registerHostTypes();
         host::log::setStderr(false);

@@ -24,7 +24,8 @@ public:
         heard.push_back(gameObject().name + " enter " + other.gameObject().name);
     }
     void onCollisionEnter(host::Collision& c) override {
-        heard.push_back(gameObject().name + " hit " + c.gameObject->name + "/" + c.collider->gameObject().name);
+        heard.push_back(gameObject().name + " hit " + c.gameObject->name + "/" +
+                        c.collider->gameObject().name);
     }
 };
 
@@ -55,12 +56,16 @@ TEST_F(PhysicsComponents, ChildCollidersJoinTheParentBodyAndContactsReachBothObj
     auto e = start(content);
     host::GameObject* wheel = e->findObject("Cart/Wheel");
     host::GameObject* cart = e->findObject("Cart");
-    EXPECT_EQ(wheel->getComponent<host::CircleCollider>()->attachedRigidbody(), cart->getComponent<host::Rigidbody>());
-    EXPECT_EQ(e->findObject("Floor")->getComponent<host::BoxCollider>()->attachedRigidbody(), nullptr);
-    for (int i = 0; i < 90; ++i) e->frame(1.0 / 60);
+    EXPECT_EQ(wheel->getComponent<host::CircleCollider>()->attachedRigidbody(),
+              cart->getComponent<host::Rigidbody>());
+    EXPECT_EQ(e->findObject("Floor")->getComponent<host::BoxCollider>()->attachedRigidbody(),
+              nullptr);
+    for (int i = 0; i < 90; ++i)
+        e->frame(1.0 / 60);
     // The wheel's object and the body's object hear it, naming the other side; the floor
     // hears the cart as the other body and the wheel as the other collider.
-    std::vector<std::string> expected = {"Floor hit Cart/Wheel", "Wheel hit Floor/Floor", "Cart hit Floor/Floor"};
+    std::vector<std::string> expected = {"Floor hit Cart/Wheel", "Wheel hit Floor/Floor",
+                                         "Cart hit Floor/Floor"};
     EXPECT_EQ(heard, expected);
     // The child follows its body: the wheel rests on the floor's top (y = -0.5).
     EXPECT_NEAR(wheel->position().y, -0.3f, 0.02f);
@@ -114,11 +119,13 @@ TEST_F(PhysicsComponents, InactiveObjectsLeaveTheSimulationAndComeBack) {
     auto e = start(content);
     host::GameObject* box = e->findObject("Box");
     box->setActive(false);
-    for (int i = 0; i < 30; ++i) e->frame(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        e->frame(1.0 / 60);
     EXPECT_FLOAT_EQ(box->position().y, 0.0f); // no gravity while inactive
     EXPECT_EQ(host::overlapPoint(*e, {0, 0}), nullptr);
     box->setActive(true);
-    for (int i = 0; i < 30; ++i) e->frame(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        e->frame(1.0 / 60);
     EXPECT_LT(box->position().y, -0.1f);
 }
 
@@ -129,7 +136,8 @@ TEST_F(PhysicsComponents, HingedChainHangsFromTheWorld) {
         {"type": "HingeJoint", "anchor": [-0.5, 0]}]}
     ]})");
     auto e = start(content);
-    for (int i = 0; i < 240; ++i) e->frame(1.0 / 60);
+    for (int i = 0; i < 240; ++i)
+        e->frame(1.0 / 60);
     // Pinned at (0.5, 0) in the world, the link swings down below its pin.
     host::GameObject* link = e->findObject("Link");
     EXPECT_NEAR((link->position().xy() - host::Vec2{0.5f, 0}).length(), 0.5f, 0.02f);

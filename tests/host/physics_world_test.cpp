@@ -67,7 +67,7 @@ ShapeDef circleShape(float radius, uint64_t user = 0) {
 }
 
 class PhysicsWorldTest : public ::testing::Test {
-  protected:
+protected:
     PhysicsWorld world;
 
     BodyId body(BodyType type, Vec2 pos, float gravityScale = 1.0f, float mass = 1.0f) {

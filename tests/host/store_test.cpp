@@ -75,7 +75,7 @@ bool anyLineHas(const std::vector<std::string>& lines, const std::string& a, con
 }
 
 class StoreFileTest : public ::testing::Test {
-  protected:
+protected:
     testing_support::TempDir dir;
     // A folder that does not exist yet: opening must create it.
     fs::path file = dir.path() / "user" / "data" / "settings.db";

@@ -87,7 +87,7 @@ std::string wavFile(const Fmt& f, int64_t frames) {
 }
 
 class WavTest : public ::testing::Test {
-  protected:
+protected:
     std::string write(const std::string& bytes) {
         return dir_.write("clip" + std::to_string(count_++) + ".wav", bytes).string();
     }

@@ -28,7 +28,8 @@ Result run(const std::string& args) {
     if (!p) return r;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.output.append(buf, n);
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -57,8 +58,8 @@ TEST(CommandLine, SameSceneInputAndSeedGiveTheSameTraceByteForByte) {
     for (int i = 0; i < 2; ++i) {
         std::string data = dir.str() + "/data" + std::to_string(i);
         std::string trace = dir.str() + "/trace" + std::to_string(i) + ".jsonl";
-        Result r = run("--headless --scene level01 --frames 700 --seed 7 --lang en --data-dir " + data +
-                       " --input " + input + " --trace " + trace);
+        Result r = run("--headless --scene level01 --frames 700 --seed 7 --lang en --data-dir " +
+                       data + " --input " + input + " --trace " + trace);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         traces[i] = slurp(trace);
     }
@@ -91,7 +92,8 @@ TEST(CommandLine, BootSceneOpensTheFirstLevelAndWritesTheSwitches) {
     Result r = run("--headless --frames 10 --data-dir " + dir.str() + "/data --trace " + trace);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string t = slurp(trace);
-    EXPECT_NE(t.find(R"({"frame":0,"kind":"scene","index":0,"name":"boot"})"), std::string::npos) << t;
+    EXPECT_NE(t.find(R"({"frame":0,"kind":"scene","index":0,"name":"boot"})"), std::string::npos)
+        << t;
     EXPECT_NE(t.find(R"("kind":"setting","key":"Vibrate","value":1)"), std::string::npos);
     EXPECT_NE(t.find(R"("kind":"setting","key":"Sound","value":1)"), std::string::npos);
     EXPECT_NE(t.find(R"("kind":"scene","index":1,"name":"level01")"), std::string::npos);
@@ -100,8 +102,8 @@ TEST(CommandLine, BootSceneOpensTheFirstLevelAndWritesTheSwitches) {
 
 struct BadRun {
     const char* label;
-    const char* args;       // after the binary; {dir} is a fresh folder
-    const char* inputFile;  // written to {dir}/in.json when set
+    const char* args;      // after the binary; {dir} is a fresh folder
+    const char* inputFile; // written to {dir}/in.json when set
     const char* message;
 };
 
@@ -112,14 +114,14 @@ const BadRun kBadRuns[] = {
     {"bad size", "--headless --size 540by960", nullptr, "--size expects WxH"},
     {"missing value", "--headless --frames", nullptr, "--frames needs a value"},
     {"input not json", "--headless --input {dir}/in.json", "[{", "not valid JSON"},
-    {"input bad type", "--headless --input {dir}/in.json", R"([{"frame": 1, "type": "tap", "x": 1, "y": 2}])",
-     "event 0 field \"type\""},
-    {"input without position", "--headless --input {dir}/in.json", R"([{"frame": 1, "type": "press"}])",
-     "needs x and y or wx and wy"},
-    {"input bad key", "--headless --input {dir}/in.json", R"([{"frame": 1, "type": "key_down", "key": "Q"}])",
-     "field \"key\""},
-    {"input negative frame", "--headless --input {dir}/in.json", R"([{"frame": -3, "type": "release", "x": 1, "y": 1}])",
-     "field \"frame\""},
+    {"input bad type", "--headless --input {dir}/in.json",
+     R"([{"frame": 1, "type": "tap", "x": 1, "y": 2}])", "event 0 field \"type\""},
+    {"input without position", "--headless --input {dir}/in.json",
+     R"([{"frame": 1, "type": "press"}])", "needs x and y or wx and wy"},
+    {"input bad key", "--headless --input {dir}/in.json",
+     R"([{"frame": 1, "type": "key_down", "key": "Q"}])", "field \"key\""},
+    {"input negative frame", "--headless --input {dir}/in.json",
+     R"([{"frame": -3, "type": "release", "x": 1, "y": 1}])", "field \"frame\""},
 };
 
 class BadCommandLine : public ::testing::TestWithParam<BadRun> {};
@@ -129,7 +131,8 @@ TEST_P(BadCommandLine, FailsBeforeTheFirstFrameWithAClearMessage) {
     testing_support::TempDir dir;
     if (c.inputFile) dir.write("in.json", c.inputFile);
     std::string args = c.args;
-    for (size_t at; (at = args.find("{dir}")) != std::string::npos;) args.replace(at, 5, dir.str());
+    for (size_t at; (at = args.find("{dir}")) != std::string::npos;)
+        args.replace(at, 5, dir.str());
     std::string trace = dir.str() + "/t.jsonl";
     Result r = run("--data-dir " + dir.str() + "/data --trace " + trace + " " + args);
     EXPECT_NE(r.exitCode, 0);
@@ -148,10 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BadCommandLine, ::testing::ValuesIn(kBadRuns),
 
 TEST(CommandLine, ParsesEveryFlag) {
     std::string error;
-    auto o = tossaro::parseCommandLine({"--headless", "--frames", "12", "--scene", "level02", "--input", "i.json",
-                                        "--trace", "t.jsonl", "--screenshot", "s.png", "--data-dir", "d",
-                                        "--lang", "zh-CN", "--seed", "42", "--size", "720x1280", "--ads", "fill=0.5"},
-                                       error);
+    auto o = tossaro::parseCommandLine(
+        {"--headless", "--frames", "12",           "--scene", "level02",    "--input", "i.json",
+         "--trace",    "t.jsonl",  "--screenshot", "s.png",   "--data-dir", "d",       "--lang",
+         "zh-CN",      "--seed",   "42",           "--size",  "720x1280",   "--ads",   "fill=0.5"},
+        error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
     EXPECT_EQ(o->frames, 12);

@@ -70,8 +70,8 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
         for (host::Component* c : e.findAll<host::Component>())
             if (c->typeName() == "Stick") swinging = true;
         if (swinging) loaded += (40 - loaded % 40) % 40;
-        for (tossaro::ScriptedEvent ev :
-             tossaro::loadInputScript(std::string(TOSSARO_CONTENT_DIR) + "/solution/" + name + ".json")) {
+        for (tossaro::ScriptedEvent ev : tossaro::loadInputScript(std::string(TOSSARO_CONTENT_DIR) +
+                                                                  "/solution/" + name + ".json")) {
             ev.frame += loaded;
             s.input().add(ev);
         }
@@ -94,7 +94,8 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
     for (auto& j : traceOf(s, "setting"))
         if (j["key"] == "LevelIndex") stored.push_back(j["value"].get<int>());
     std::vector<int> expected;
-    for (int level = 1; level <= lastLevel; ++level) expected.push_back(level);
+    for (int level = 1; level <= lastLevel; ++level)
+        expected.push_back(level);
     EXPECT_EQ(stored, expected);
     int achieved = 0;
     for (auto& j : traceOf(s, "analytics"))
@@ -113,7 +114,8 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
     EXPECT_EQ(e.settings().get("LevelIndex"), 1);
 
     std::vector<std::string> scenes;
-    for (auto& j : traceOf(s, "scene")) scenes.push_back(j["name"]);
+    for (auto& j : traceOf(s, "scene"))
+        scenes.push_back(j["name"]);
     EXPECT_EQ(scenes.front(), "boot");
     EXPECT_EQ(scenes[scenes.size() - 2], "final");
     EXPECT_EQ(scenes.back(), e.content().scenes()[1].name);

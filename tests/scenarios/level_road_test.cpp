@@ -55,7 +55,8 @@ struct Level : ::testing::Test {
     }
     void swipe(uint64_t frame, host::Vec2 from, host::Vec2 to) {
         session->press(frame, from);
-        for (int i = 1; i <= 3; ++i) session->move(frame + 2 * i, host::lerp(from, to, i / 3.0f));
+        for (int i = 1; i <= 3; ++i)
+            session->move(frame + 2 * i, host::lerp(from, to, i / 3.0f));
         session->release(frame + 8, to);
     }
     int countLines(const std::string& needle) {

@@ -30,7 +30,8 @@ TEST(Solutions, EveryLevelReplaysItsRecordedWin) {
     for (const std::string& level : levels) {
         SCOPED_TRACE(level);
         std::string path = std::string(TOSSARO_CONTENT_DIR) + "/solution/" + level + ".json";
-        ASSERT_TRUE(std::filesystem::exists(path)) << "no recorded solution: run solve_levels " << level;
+        ASSERT_TRUE(std::filesystem::exists(path))
+            << "no recorded solution: run solve_levels " << level;
         auto events = tossaro::loadInputScript(path);
         EXPECT_GE(tossaro::replayWinFrame(level, events, 60 * 60), 0) << path << " no longer wins";
     }
@@ -53,8 +54,8 @@ namespace {
 
 TEST(Solutions, EveryLevelHasAnEnglishAndAChineseTitle) {
     tossaro::Session probe;
-    auto table = std::dynamic_pointer_cast<tossaro::LevelNames>(
-        probe.engine().content().record("LevelNames", std::type_index(typeid(tossaro::LevelNames))));
+    auto table = std::dynamic_pointer_cast<tossaro::LevelNames>(probe.engine().content().record(
+        "LevelNames", std::type_index(typeid(tossaro::LevelNames))));
     ASSERT_TRUE(table);
     for (const std::string& level : levelScenes()) {
         auto english = table->titleOf(level, false);

@@ -49,7 +49,7 @@ std::string clipOf(const SoundSource* s) {
 
 // Runs one action in the update phase of the next frame.
 class Hook final : public host::Component {
-  public:
+public:
     std::function<void()> action;
     void update() override {
         if (!action) return;
@@ -61,7 +61,7 @@ class Hook final : public host::Component {
 
 // What reaches the sound device: the effective volume of every one-shot.
 class RecordingOutput final : public host::AudioOutput {
-  public:
+public:
     struct OneShot {
         std::string clip;
         float volume;
@@ -76,7 +76,7 @@ class RecordingOutput final : public host::AudioOutput {
 };
 
 class AudioManagerScene : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         content.gameRecord("Common").gameTemplate("audio_manager");
         for (const char* clip : {"bgm", "click", "collision1", "collision2", "collision3", "knife",

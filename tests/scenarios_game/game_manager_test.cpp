@@ -100,7 +100,7 @@ struct Levels {
 };
 
 class Level : public ::testing::Test {
-  protected:
+protected:
     Levels levels;
     std::unique_ptr<Session> session;
 

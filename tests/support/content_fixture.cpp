@@ -44,7 +44,8 @@ ContentFixture& ContentFixture::anim(const std::string& name, const std::string&
 namespace {
 void copyFrom(const std::string& relative, const fs::path& to) {
     fs::create_directories(to.parent_path());
-    fs::copy_file(fs::path(TOSSARO_CONTENT_DIR) / relative, to, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(TOSSARO_CONTENT_DIR) / relative, to,
+                  fs::copy_options::overwrite_existing);
 }
 } // namespace
 
@@ -54,7 +55,8 @@ ContentFixture& ContentFixture::sound(const std::string& name) {
 }
 
 ContentFixture& ContentFixture::gameTemplate(const std::string& name) {
-    copyFrom("template/" + name + ".json", temp_.path() / "content" / "template" / (name + ".json"));
+    copyFrom("template/" + name + ".json",
+             temp_.path() / "content" / "template" / (name + ".json"));
     return *this;
 }
 

@@ -17,7 +17,7 @@ struct Mix_Chunk;
 namespace host {
 
 class MixerOutput final : public AudioOutput {
-  public:
+public:
     /// Opens the default audio device (44.1 kHz stereo, a short buffer). Returns nullptr after
     /// one warning when no device can be opened, or while another MixerOutput is open; the game
     /// then stays silent. Install the result with setAudioOutput (nullptr keeps it silent).
@@ -46,7 +46,7 @@ class MixerOutput final : public AudioOutput {
     static constexpr int kInitialChannels = 64;
     static constexpr int kMaxChannels = 512; // one-shots beyond this are dropped
 
-  private:
+private:
     MixerOutput() = default;
 
     struct Channel {

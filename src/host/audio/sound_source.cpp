@@ -12,8 +12,12 @@ namespace {
 AudioOutput* g_output = nullptr;
 }
 
-void setAudioOutput(AudioOutput* output) { g_output = output; }
-AudioOutput* audioOutput() { return g_output; }
+void setAudioOutput(AudioOutput* output) {
+    g_output = output;
+}
+AudioOutput* audioOutput() {
+    return g_output;
+}
 
 void SoundSource::visit(Fields& f) {
     f.field("label", label);
@@ -33,9 +37,13 @@ void SoundSource::onDestroy() {
     engine().unregisterSound(this);
 }
 
-double SoundSource::now() const { return engine().clock().timePrecise(); }
+double SoundSource::now() const {
+    return engine().clock().timePrecise();
+}
 
-const std::string& SoundSource::traceName() const { return label.empty() ? gameObject().name : label; }
+const std::string& SoundSource::traceName() const {
+    return label.empty() ? gameObject().name : label;
+}
 
 void SoundSource::setVolume(float v) {
     volume = std::clamp(v, 0.0f, 1.0f);
@@ -67,8 +75,10 @@ void SoundSource::playOneShot(const SoundClipPtr& c, float volumeScale) {
 
 bool SoundSource::isPlaying() const {
     double t = now();
-    if (mainPlaying_ && clip && (loop ? clip->seconds > 0 : t < mainStart_ + clip->seconds)) return true;
-    return std::any_of(oneShotEnds_.begin(), oneShotEnds_.end(), [t](double end) { return t < end; });
+    if (mainPlaying_ && clip && (loop ? clip->seconds > 0 : t < mainStart_ + clip->seconds))
+        return true;
+    return std::any_of(oneShotEnds_.begin(), oneShotEnds_.end(),
+                       [t](double end) { return t < end; });
 }
 
 } // namespace host

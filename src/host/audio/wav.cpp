@@ -43,7 +43,7 @@ bool idIs(const unsigned char* p, const char (&id)[5]) {
 
 // Bounds-checked reads at absolute offsets; `size` is the real file size in bytes.
 class FileReader {
-  public:
+public:
     FileReader(const std::string& path, uint64_t size) : in_(path, std::ios::binary), size_(size) {}
     bool isOpen() const { return in_.is_open(); }
     uint64_t size() const { return size_; }
@@ -55,7 +55,7 @@ class FileReader {
         return in_.gcount() == static_cast<std::streamsize>(count);
     }
 
-  private:
+private:
     std::ifstream in_;
     uint64_t size_;
 };

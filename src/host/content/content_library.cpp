@@ -119,11 +119,15 @@ public:
     }
 
 protected:
-    void componentRef(const char* n, Ref<Component>&, std::type_index, bool (*)(Component*)) override {
+    void componentRef(const char* n, Ref<Component>&, std::type_index,
+                      bool (*)(Component*)) override {
         unsupported(n);
     }
-    void record(const char* n, std::shared_ptr<Record>&, std::type_index) override { unsupported(n); }
-    void enumeration(const char* n, int&, const std::vector<std::pair<std::string, int>>&) override {
+    void record(const char* n, std::shared_ptr<Record>&, std::type_index) override {
+        unsupported(n);
+    }
+    void enumeration(const char* n, int&,
+                     const std::vector<std::pair<std::string, int>>&) override {
         unsupported(n);
     }
     void rows(const char* n, const std::function<void(size_t)>& resize,
@@ -184,11 +188,13 @@ void ContentLibrary::loadSceneList() {
         std::string p = e.get<std::string>();
         if (p.size() <= kScenePrefix + kSceneSuffix || p.rfind("content/scene/", 0) != 0 ||
             p.compare(p.size() - kSceneSuffix, kSceneSuffix, ".scene") != 0)
-            throw ContentError(shown, where, "expected \"content/scene/<name>.scene\", got \"" + p + "\"");
+            throw ContentError(shown, where,
+                               "expected \"content/scene/<name>.scene\", got \"" + p + "\"");
         std::string name = p.substr(kScenePrefix, p.size() - kScenePrefix - kSceneSuffix);
         if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
             throw ContentError(shown, where, "scene files live directly in content/scene/");
-        if (sceneIndex(name) >= 0) throw ContentError(shown, where, "scene \"" + name + "\" listed twice");
+        if (sceneIndex(name) >= 0)
+            throw ContentError(shown, where, "scene \"" + name + "\" listed twice");
         scenes_.push_back(SceneEntry{p, name});
     }
     if (scenes_.empty()) throw ContentError(shown, "field \"scenes\"", "the scene list is empty");
@@ -299,27 +305,33 @@ AnimationClipPtr ContentLibrary::animation(const std::string& name) {
         throw ContentError(shown, "field \"length\"", "expected a positive number of seconds");
     clip->length = doc["length"].get<float>();
     if (doc.contains("loop")) {
-        if (!doc["loop"].is_boolean()) throw ContentError(shown, "field \"loop\"", "expected a boolean");
+        if (!doc["loop"].is_boolean())
+            throw ContentError(shown, "field \"loop\"", "expected a boolean");
         clip->loop = doc["loop"].get<bool>();
     }
     auto keys = [&](const char* field, size_t values, std::vector<AnimationKey>& out) {
         if (!doc.contains(field)) return;
         const json& arr = doc[field];
-        if (!arr.is_array()) throw ContentError(shown, std::string("field \"") + field + "\"", "expected an array");
+        if (!arr.is_array())
+            throw ContentError(shown, std::string("field \"") + field + "\"", "expected an array");
         float last = -1.0f;
         for (const json& k : arr) {
             if (!k.is_array() || k.size() != values + 1)
                 throw ContentError(shown, std::string("field \"") + field + "\"",
-                                   "each key is [time, " + std::string(values == 2 ? "x, y]" : "value]"));
+                                   "each key is [time, " +
+                                       std::string(values == 2 ? "x, y]" : "value]"));
             for (const json& n : k)
                 if (!n.is_number())
-                    throw ContentError(shown, std::string("field \"") + field + "\"", "expected numbers");
+                    throw ContentError(shown, std::string("field \"") + field + "\"",
+                                       "expected numbers");
             AnimationKey key;
             key.time = k[0].get<float>();
             if (key.time < last)
-                throw ContentError(shown, std::string("field \"") + field + "\"", "key times must not decrease");
+                throw ContentError(shown, std::string("field \"") + field + "\"",
+                                   "key times must not decrease");
             last = key.time;
-            for (size_t i = 0; i < values; ++i) key.values[i] = k[i + 1].get<float>();
+            for (size_t i = 0; i < values; ++i)
+                key.values[i] = k[i + 1].get<float>();
             out.push_back(key);
         }
     };
@@ -327,12 +339,15 @@ AnimationClipPtr ContentLibrary::animation(const std::string& name) {
     keys("scale", 2, clip->scale);
     keys("alpha", 1, clip->alpha);
     if (doc.contains("events")) {
-        if (!doc["events"].is_array()) throw ContentError(shown, "field \"events\"", "expected an array");
+        if (!doc["events"].is_array())
+            throw ContentError(shown, "field \"events\"", "expected an array");
         for (const json& e : doc["events"]) {
             if (!e.is_object() || !e.contains("time") || !e["time"].is_number() ||
                 !e.contains("method") || !e["method"].is_string())
-                throw ContentError(shown, "field \"events\"", "each event is {\"time\": s, \"method\": name}");
-            clip->events.push_back(AnimationEventKey{e["time"].get<float>(), e["method"].get<std::string>()});
+                throw ContentError(shown, "field \"events\"",
+                                   "each event is {\"time\": s, \"method\": name}");
+            clip->events.push_back(
+                AnimationEventKey{e["time"].get<float>(), e["method"].get<std::string>()});
         }
     }
     animations_[name] = clip;

@@ -64,7 +64,7 @@ public:
 
     /// A reference to a component of type T on an object of the same scene or template.
     template <class T>
-        requires std::is_base_of_v<Component, T>
+    requires std::is_base_of_v<Component, T>
     void field(const char* name, Ref<T>& v) {
         Ref<Component> any(static_cast<Component*>(v.get()));
         componentRef(name, any, std::type_index(typeid(T)),
@@ -74,7 +74,7 @@ public:
 
     /// A reference to the one shared instance of a content record.
     template <class T>
-        requires std::is_base_of_v<Record, T>
+    requires std::is_base_of_v<Record, T>
     void field(const char* name, std::shared_ptr<T>& v) {
         std::shared_ptr<Record> any = v;
         record(name, any, std::type_index(typeid(T)));
@@ -83,10 +83,11 @@ public:
 
     /// An enumeration written in content by its value names.
     template <class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     void field(const char* name, E& v, std::initializer_list<std::pair<const char*, E>> table) {
         std::vector<std::pair<std::string, int>> names;
-        for (auto& [n, e] : table) names.emplace_back(n, static_cast<int>(e));
+        for (auto& [n, e] : table)
+            names.emplace_back(n, static_cast<int>(e));
         int value = static_cast<int>(v);
         enumeration(name, value, names);
         v = static_cast<E>(value);
@@ -96,7 +97,7 @@ public:
     /// rows of a record's table). Readers without row support leave the array as it is and do
     /// not consume the field, so strict loaders report it as unknown.
     template <class Row>
-        requires requires(Row& row, Fields& f) { row.visit(f); }
+    requires requires(Row& row, Fields& f) { row.visit(f); }
     void field(const char* name, std::vector<Row>& v) {
         rows(
             name, [&v](size_t count) { v.resize(count); },

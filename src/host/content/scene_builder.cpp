@@ -32,15 +32,23 @@ namespace {
 
 std::string typeOf(const json& j) {
     switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "a boolean";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "something else";
+    case json::value_t::number_unsigned:
+        return "an integer";
+    case json::value_t::number_float:
+        return "a number";
+    case json::value_t::string:
+        return "a string";
+    case json::value_t::array:
+        return "an array";
+    case json::value_t::object:
+        return "an object";
+    default:
+        return "something else";
     }
 }
 
@@ -86,7 +94,8 @@ Color readColor(const json& j, const std::string& file, const std::string& where
         throw ContentError(file, where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4))
-        throw ContentError(file, where, "expected a colour [r, g, b(, a)] in 0..1, got " + typeOf(j));
+        throw ContentError(file, where,
+                           "expected a colour [r, g, b(, a)] in 0..1, got " + typeOf(j));
     Color c;
     c.r = readFloat(j[0], file, where);
     c.g = readFloat(j[1], file, where);
@@ -105,7 +114,8 @@ GameObject* findPath(const std::string& path, GameObject* self, const RootList& 
     std::vector<std::string> parts;
     std::stringstream ss(path);
     std::string part;
-    while (std::getline(ss, part, '/')) parts.push_back(part);
+    while (std::getline(ss, part, '/'))
+        parts.push_back(part);
     if (parts.empty() || path.empty()) {
         error = "empty reference";
         return nullptr;
@@ -116,7 +126,8 @@ GameObject* findPath(const std::string& path, GameObject* self, const RootList& 
         for (GameObject* c : candidates) {
             if (c->name != name) continue;
             if (found) {
-                error = "reference \"" + path + "\" is ambiguous: two objects named \"" + name + "\"";
+                error =
+                    "reference \"" + path + "\" is ambiguous: two objects named \"" + name + "\"";
                 return nullptr;
             }
             found = c;
@@ -130,13 +141,15 @@ GameObject* findPath(const std::string& path, GameObject* self, const RootList& 
     for (auto& [rootName, obj] : roots) {
         if (rootName != parts[0]) continue;
         if (cur) {
-            error = "reference \"" + path + "\" is ambiguous: two objects named \"" + parts[0] + "\"";
+            error =
+                "reference \"" + path + "\" is ambiguous: two objects named \"" + parts[0] + "\"";
             return nullptr;
         }
         cur = obj;
     }
     if (!cur) error = "dangling reference \"" + path + "\": no object \"" + parts[0] + "\"";
-    for (size_t i = 1; cur && i < parts.size(); ++i) cur = pick(cur->children(), parts[i]);
+    for (size_t i = 1; cur && i < parts.size(); ++i)
+        cur = pick(cur->children(), parts[i]);
     return cur;
 }
 
@@ -204,13 +217,15 @@ public:
     void field(const char* name, std::vector<float>& v) override {
         if (const json* j = array(name)) {
             v.clear();
-            for (auto& e : *j) v.push_back(readFloat(e, file_, at(name)));
+            for (auto& e : *j)
+                v.push_back(readFloat(e, file_, at(name)));
         }
     }
     void field(const char* name, std::vector<Vec2>& v) override {
         if (const json* j = array(name)) {
             v.clear();
-            for (auto& e : *j) v.push_back(readVec2(e, file_, at(name)));
+            for (auto& e : *j)
+                v.push_back(readVec2(e, file_, at(name)));
         }
     }
     void field(const char* name, std::vector<std::string>& v) override {
@@ -229,7 +244,8 @@ public:
     void field(const char* name, std::vector<Ref<GameObject>>& v) override {
         if (const json* j = array(name)) {
             v.clear();
-            for (auto& e : *j) v.push_back(object(e, name));
+            for (auto& e : *j)
+                v.push_back(object(e, name));
         }
     }
     void field(const char* name, Prefab& v) override {
@@ -253,7 +269,8 @@ public:
     void field(const char* name, std::vector<SoundClipPtr>& v) override {
         if (const json* j = array(name)) {
             v.clear();
-            for (auto& e : *j) v.push_back(content_.sound(assetName(e, name, "a sound name")));
+            for (auto& e : *j)
+                v.push_back(content_.sound(assetName(e, name, "a sound name")));
         }
     }
     void field(const char* name, AnimationClipPtr& v) override {
@@ -270,9 +287,10 @@ public:
         if (!j) return;
         v.clear();
         for (const json& e : *j) {
-            if (!e.is_object() || !e.contains("target") || !e.contains("method") || !e["method"].is_string() ||
-                e.size() != 2)
-                throw ContentError(file_, at(name), "each entry is {\"target\": path, \"method\": name}");
+            if (!e.is_object() || !e.contains("target") || !e.contains("method") ||
+                !e["method"].is_string() || e.size() != 2)
+                throw ContentError(file_, at(name),
+                                   "each entry is {\"target\": path, \"method\": name}");
             MethodBinding b;
             b.target = object(e["target"], name);
             b.method = e["method"].get<std::string>();
@@ -323,9 +341,11 @@ protected:
         const json* j = get(name);
         if (!j) return;
         std::string options;
-        for (auto& [n, value] : names) options += (options.empty() ? "" : ", ") + n;
+        for (auto& [n, value] : names)
+            options += (options.empty() ? "" : ", ") + n;
         if (!j->is_string())
-            throw ContentError(file_, at(name), "expected one of " + options + ", got " + typeOf(*j));
+            throw ContentError(file_, at(name),
+                               "expected one of " + options + ", got " + typeOf(*j));
         std::string s = j->get<std::string>();
         for (auto& [n, value] : names)
             if (n == s) {
@@ -377,10 +397,9 @@ private:
     std::set<std::string> used_;
 };
 
-const std::set<std::string> kObjectKeys = {"name",     "tag",      "layer", "active",
-                                           "position", "rotation", "scale", "components",
-                                           "children"};
-const std::set<std::string> kInstanceKeys = {"template", "name",     "tag",  "layer",
+const std::set<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
+                                           "rotation", "scale", "components", "children"};
+const std::set<std::string> kInstanceKeys = {"template", "name",     "tag",      "layer",
                                              "active",   "position", "rotation", "scale"};
 
 } // namespace
@@ -389,8 +408,8 @@ SceneBuilder::SceneBuilder(Engine& engine, ContentLibrary& content)
     : engine_(engine), content_(content) {}
 
 GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging& out,
-                                      std::shared_ptr<Container> container,
-                                      const std::string& file, std::vector<Pending>& pending) {
+                                      std::shared_ptr<Container> container, const std::string& file,
+                                      std::vector<Pending>& pending) {
     std::string where = "object";
     if (!j.is_object()) throw ContentError(file, where, "expected an object, got " + typeOf(j));
     std::string name = j.value("name", std::string("GameObject"));
@@ -429,7 +448,8 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
     }
 
     if (j.contains("tag")) {
-        if (!j["tag"].is_string()) throw ContentError(file, where + " field \"tag\"", "expected a string");
+        if (!j["tag"].is_string())
+            throw ContentError(file, where + " field \"tag\"", "expected a string");
         obj->tag = j["tag"].get<std::string>();
     }
     if (j.contains("layer")) {
@@ -469,12 +489,13 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
             c->owner_ = obj;
             if (cj.contains("enabled")) {
                 if (!cj["enabled"].is_boolean())
-                    throw ContentError(file, where + " component " + typeName + " field \"enabled\"",
+                    throw ContentError(file,
+                                       where + " component " + typeName + " field \"enabled\"",
                                        "expected a boolean");
                 c->enabled_ = cj["enabled"].get<bool>();
             }
-            pending.push_back(Pending{c.get(), &cj, container, file,
-                                      where + " component " + typeName});
+            pending.push_back(
+                Pending{c.get(), &cj, container, file, where + " component " + typeName});
             obj->components_.push_back(std::move(c));
         }
     }
@@ -482,7 +503,8 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
         const json& kids = j["children"];
         if (!kids.is_array())
             throw ContentError(file, where + " field \"children\"", "expected an array");
-        for (const json& kj : kids) buildObject(kj, obj, out, container, file, pending);
+        for (const json& kj : kids)
+            buildObject(kj, obj, out, container, file, pending);
     }
     return obj;
 }

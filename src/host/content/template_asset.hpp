@@ -9,8 +9,8 @@ namespace host {
 class TemplateAsset {
 public:
     std::string name;
-    std::string file;   // for error messages
-    nlohmann::json root; // the object tree
+    std::string file;      // for error messages
+    nlohmann::json root;   // the object tree
     float rotation = 0.0f; // the root's own rotation, degrees
 };
 

@@ -25,7 +25,8 @@ int TypeRegistry::callMethod(GameObject& object, const std::string& method) cons
     int called = 0;
     // Snapshot: a called method may add components to the object.
     std::vector<Ref<Component>> targets;
-    for (auto& c : object.components()) targets.emplace_back(c.get());
+    for (auto& c : object.components())
+        targets.emplace_back(c.get());
     for (Ref<Component>& ref : targets) {
         Component* c = ref.get();
         if (!c) continue;
@@ -49,7 +50,9 @@ TypeRegistry& types() {
     return registry;
 }
 
-std::string registeredTypeName(std::type_index type) { return types().nameOf(type); }
+std::string registeredTypeName(std::type_index type) {
+    return types().nameOf(type);
+}
 
 namespace {
 std::vector<std::function<void()>>& resets() {
@@ -58,10 +61,13 @@ std::vector<std::function<void()>>& resets() {
 }
 } // namespace
 
-void addRunReset(std::function<void()> reset) { resets().push_back(std::move(reset)); }
+void addRunReset(std::function<void()> reset) {
+    resets().push_back(std::move(reset));
+}
 
 void runResets() {
-    for (auto& r : resets()) r();
+    for (auto& r : resets())
+        r();
 }
 
 } // namespace host

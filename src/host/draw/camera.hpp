@@ -4,8 +4,8 @@
 // y = cy + (py / H - 0.5) * 2h (camera at (cx, cy), half height h, a = W / H).
 
 #include "host/math.hpp"
-#include "host/services/gallery.hpp"
 #include "host/scene/component.hpp"
+#include "host/services/gallery.hpp"
 
 namespace host {
 

@@ -18,10 +18,12 @@ void SpriteRenderer::visit(Fields& f) {
 
 void LineRenderer::visit(Fields& f) {
     std::vector<Vec2> points;
-    for (const Vec3& p : positions) points.push_back(p.xy());
+    for (const Vec3& p : positions)
+        points.push_back(p.xy());
     f.field("points", points);
     positions.clear();
-    for (Vec2 p : points) positions.emplace_back(p);
+    for (Vec2 p : points)
+        positions.emplace_back(p);
     f.field("width", width);
     f.field("startColor", startColor);
     f.field("endColor", endColor);

@@ -11,11 +11,11 @@ namespace host {
 
 class SpriteRenderer final : public Component {
 public:
-    std::string sprite;          // content/sprite/<name>.svg or .png
-    Color color;                 // tint with alpha
+    std::string sprite; // content/sprite/<name>.svg or .png
+    Color color;        // tint with alpha
     float pixelsPerUnit = 100.0f;
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 size;                   // world units; (0, 0): the image's own size / pixelsPerUnit
+    Vec2 size; // world units; (0, 0): the image's own size / pixelsPerUnit
     bool flipX = false;
     bool flipY = false;
     int sortingOrder = 0;
@@ -42,7 +42,8 @@ public:
         if (index >= 0 && index < positionCount()) positions[static_cast<size_t>(index)] = p;
     }
     Vec3 position(int index) const {
-        return index >= 0 && index < positionCount() ? positions[static_cast<size_t>(index)] : Vec3{};
+        return index >= 0 && index < positionCount() ? positions[static_cast<size_t>(index)]
+                                                     : Vec3{};
     }
 };
 

@@ -62,11 +62,17 @@ void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
               const SDL_FPoint uv[4], SDL_Color color) {
     constexpr float kMaxCellPixels = 256.0f;
     auto dist = [](SDL_FPoint a, SDL_FPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
-    int cols = std::max(1, static_cast<int>(std::ceil(std::max(dist(pos[0], pos[1]), dist(pos[3], pos[2])) / kMaxCellPixels)));
-    int rows = std::max(1, static_cast<int>(std::ceil(std::max(dist(pos[0], pos[3]), dist(pos[1], pos[2])) / kMaxCellPixels)));
+    int cols =
+        std::max(1, static_cast<int>(std::ceil(
+                        std::max(dist(pos[0], pos[1]), dist(pos[3], pos[2])) / kMaxCellPixels)));
+    int rows =
+        std::max(1, static_cast<int>(std::ceil(
+                        std::max(dist(pos[0], pos[3]), dist(pos[1], pos[2])) / kMaxCellPixels)));
     cols = std::min(cols, 64);
     rows = std::min(rows, 64);
-    auto mix = [](SDL_FPoint a, SDL_FPoint b, float t) { return SDL_FPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+    auto mix = [](SDL_FPoint a, SDL_FPoint b, float t) {
+        return SDL_FPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    };
     std::vector<SDL_Vertex> v;
     v.reserve(static_cast<size_t>((cols + 1) * (rows + 1)));
     for (int j = 0; j <= rows; ++j) {
@@ -85,7 +91,8 @@ void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
             int a = j * (cols + 1) + i, b = a + 1, c = a + cols + 2, d = a + cols + 1;
             idx.insert(idx.end(), {a, b, c, a, c, d});
         }
-    SDL_RenderGeometry(r, texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    SDL_RenderGeometry(r, texture, v.data(), static_cast<int>(v.size()), idx.data(),
+                       static_cast<int>(idx.size()));
 }
 
 void fillRect(SDL_Renderer* r, PixelRect p, Color c, SDL_Texture* texture = nullptr,

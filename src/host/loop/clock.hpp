@@ -9,15 +9,16 @@ namespace host {
 
 class Clock {
 public:
-    static constexpr double kFixedStep = 0.02;        // seconds
-    static constexpr double kMaxFrame = 1.0 / 3.0;    // longest real frame that counts, seconds
+    static constexpr double kFixedStep = 0.02;     // seconds
+    static constexpr double kMaxFrame = 1.0 / 3.0; // longest real frame that counts, seconds
 
     /// Game time since the run started, seconds.
     float time() const { return static_cast<float>(time_); }
     double timePrecise() const { return time_; }
     /// Length of the current frame in game seconds; inside a fixed step, the fixed step length.
     float deltaTime() const {
-        return static_cast<float>(inFixedStep_ ? kFixedStep * (timeScale_ > 0 ? 1.0 : 0.0) : delta_);
+        return static_cast<float>(inFixedStep_ ? kFixedStep * (timeScale_ > 0 ? 1.0 : 0.0)
+                                               : delta_);
     }
     /// Length of the current frame in real seconds, whatever the time scale (overlays, menus).
     float unscaledDeltaTime() const { return static_cast<float>(realDelta_); }

@@ -11,8 +11,8 @@
 #include "host/content/scene_builder.hpp"
 #include "host/content/template_asset.hpp"
 #include "host/content/type_registry.hpp"
-#include "host/draw/camera.hpp"
 #include "host/draw/animation.hpp"
+#include "host/draw/camera.hpp"
 #include "host/log.hpp"
 #include "host/physics/components.hpp"
 #include "host/services/ads.hpp"
@@ -48,7 +48,9 @@ void NextFrame::await_suspend(Sequence::Handle h) const {
     h.promise().wakeFrame = e->clock().frameCount() + 1;
 }
 
-Engine* Engine::current() { return g_current; }
+Engine* Engine::current() {
+    return g_current;
+}
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), content_(config_.contentDir),
@@ -72,7 +74,7 @@ Engine::Engine(EngineConfig config)
         analyticsQueue_.get(), [this](std::function<void()> n) { post(std::move(n)); });
     ads_ = std::make_unique<AdService>(*this);
     gallery_ = std::make_unique<Gallery>(config_.picturesDir.empty() ? Gallery::defaultPicturesDir()
-                                                                      : config_.picturesDir);
+                                                                     : config_.picturesDir);
     settings_->setObserver([this](const std::string& key, int32_t value) {
         if (trace_) trace_->setting(key, value);
     });
@@ -153,9 +155,11 @@ void Engine::frame(double realSeconds) {
     if (renderer_) renderer_->render(*this);
     if (cam) {
         std::vector<Ref<Component>> comps;
-        for (auto& c : cam->gameObject().components()) comps.emplace_back(c.get());
+        for (auto& c : cam->gameObject().components())
+            comps.emplace_back(c.get());
         for (auto& r : comps)
-            if (Component* c = r.get(); c && c->started_ && c->isActiveAndEnabled()) c->onPostRender();
+            if (Component* c = r.get(); c && c->started_ && c->isActiveAndEnabled())
+                c->onPostRender();
     }
     flushDestroys();
     compactSequences();
@@ -184,7 +188,8 @@ void Engine::runFixedSteps(int steps) {
         }
         flushDestroys();
         physics_->step(static_cast<float>(Clock::kFixedStep));
-        for (Rigidbody* rb : std::vector<Rigidbody*>(bodies_)) rb->syncFromBody();
+        for (Rigidbody* rb : std::vector<Rigidbody*>(bodies_))
+            rb->syncFromBody();
         deliverContacts();
         clock_.setInFixedStep(false);
         flushDestroys();
@@ -222,20 +227,28 @@ void Engine::deliverContacts() {
                 GameObject* obj = target.get();
                 if (!obj || obj->destroyRequested_ || !obj->activeInHierarchy()) continue;
                 std::vector<Ref<Component>> comps;
-                for (auto& c : obj->components()) comps.emplace_back(c.get());
+                for (auto& c : obj->components())
+                    comps.emplace_back(c.get());
                 for (Ref<Component>& r : comps) {
                     Component* c = r.get();
                     Collider* o = other.get();
                     if (!c || !o || !c->created_ || obj->destroyRequested_) continue;
                     switch (ev.kind) {
-                    case Kind::TriggerEnter: c->onTriggerEnter(*o); break;
-                    case Kind::TriggerStay: c->onTriggerStay(*o); break;
-                    case Kind::TriggerExit: c->onTriggerExit(*o); break;
+                    case Kind::TriggerEnter:
+                        c->onTriggerEnter(*o);
+                        break;
+                    case Kind::TriggerStay:
+                        c->onTriggerStay(*o);
+                        break;
+                    case Kind::TriggerExit:
+                        c->onTriggerExit(*o);
+                        break;
                     case Kind::CollisionEnter: {
                         Collision col;
                         col.collider = o;
                         col.rigidbody = o->attachedRigidbody();
-                        col.gameObject = col.rigidbody ? &col.rigidbody->gameObject() : &o->gameObject();
+                        col.gameObject =
+                            col.rigidbody ? &col.rigidbody->gameObject() : &o->gameObject();
                         col.point = ev.point;
                         col.normal = normal;
                         col.relativeVelocity = ev.relativeVelocity;
@@ -290,7 +303,9 @@ void Engine::runLateFrame() {
     }
 }
 
-void Engine::post(std::function<void()> notification) { notifications_.push_back(std::move(notification)); }
+void Engine::post(std::function<void()> notification) {
+    notifications_.push_back(std::move(notification));
+}
 
 // ---------------------------------------------------------------------------
 // Sequences
@@ -299,8 +314,8 @@ void Engine::startSequence(Component& owner, Sequence&& sequence) {
     Sequence::Handle h = sequence.release();
     if (!h) return;
     if (!owner.owner_ || !owner.owner_->activeInHierarchy() || owner.owner_->destroyRequested_) {
-        log::warning("A sequence was started on the inactive object \"" + owner.gameObject().path() +
-                     "\" and does not run");
+        log::warning("A sequence was started on the inactive object \"" +
+                     owner.gameObject().path() + "\" and does not run");
         h.destroy();
         return;
     }
@@ -355,7 +370,9 @@ void Engine::compactSequences() {
 // ---------------------------------------------------------------------------
 // Scenes
 
-int Engine::sceneCount() const { return static_cast<int>(content_.scenes().size()); }
+int Engine::sceneCount() const {
+    return static_cast<int>(content_.scenes().size());
+}
 
 std::string Engine::activeSceneName() const {
     if (activeScene_ < 0 || activeScene_ >= sceneCount()) return {};
@@ -398,7 +415,8 @@ nlohmann::json readSceneFile(const std::string& path, const std::string& shown) 
 } // namespace
 
 std::string Engine::validateScene(int buildIndex) {
-    if (buildIndex < 0 || buildIndex >= sceneCount()) return "no scene at build index " + std::to_string(buildIndex);
+    if (buildIndex < 0 || buildIndex >= sceneCount())
+        return "no scene at build index " + std::to_string(buildIndex);
     const SceneEntry& e = content_.scenes()[static_cast<size_t>(buildIndex)];
     try {
         Staging staging;
@@ -441,7 +459,8 @@ void Engine::unloadScene() {
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
         if (!o->parent_ && !o->persistent_ && !o->destroyRequested_) roots.push_back(o.get());
-    for (GameObject* r : roots) destroy(r);
+    for (GameObject* r : roots)
+        destroy(r);
     delayedDestroys_.clear();
     flushDestroys();
 }
@@ -464,7 +483,8 @@ void Engine::goLive(Staging& staging, bool /*sceneLoad*/) {
     }
     staging.objects.clear();
     for (GameObject* o : created)
-        for (auto& c : o->components_) registerComponent(*c);
+        for (auto& c : o->components_)
+            registerComponent(*c);
     activateObjects(created);
 }
 
@@ -472,13 +492,15 @@ void Engine::activateObjects(const std::vector<GameObject*>& created) {
     // Bodies before colliders before joints, so that each finds what it attaches to.
     for (int pass = 0; pass < 3; ++pass)
         for (GameObject* o : created)
-            for (auto& c : o->components_) c->attach(pass);
+            for (auto& c : o->components_)
+                c->attach(pass);
     std::vector<Ref<GameObject>> refs(created.begin(), created.end());
     for (Ref<GameObject>& r : refs) {
         GameObject* o = r.get();
         if (!o || o->destroyRequested_) continue;
         std::vector<Ref<Component>> comps;
-        for (auto& c : o->components_) comps.emplace_back(c.get());
+        for (auto& c : o->components_)
+            comps.emplace_back(c.get());
         for (Ref<Component>& cr : comps) {
             Component* c = cr.get();
             if (!c || !o->activeInHierarchy() || o->destroyRequested_) continue;
@@ -536,7 +558,8 @@ GameObject* Engine::instantiate(const Prefab& prefab, Vec3 position, float rotat
 GameObject* Engine::instantiate(const Prefab& prefab) {
     if (!prefab) return instantiate(prefab, {}, 0.0f);
     Vec3 pos;
-    if (prefab->root.is_object() && prefab->root.contains("position") && prefab->root["position"].is_array()) {
+    if (prefab->root.is_object() && prefab->root.contains("position") &&
+        prefab->root["position"].is_array()) {
         const auto& p = prefab->root["position"];
         pos = {p[0].get<float>(), p[1].get<float>(), p.size() > 2 ? p[2].get<float>() : 0.0f};
     }
@@ -546,7 +569,8 @@ GameObject* Engine::instantiate(const Prefab& prefab) {
 void Engine::destroy(GameObject* object, float delaySeconds) {
     if (!object || !object->live_ || object->destroyRequested_) return;
     if (delaySeconds > 0.0f) {
-        delayedDestroys_.push_back(DelayedDestroy{Ref<GameObject>(object), clock_.timePrecise() + delaySeconds});
+        delayedDestroys_.push_back(
+            DelayedDestroy{Ref<GameObject>(object), clock_.timePrecise() + delaySeconds});
         return;
     }
     std::vector<GameObject*> stack{object};
@@ -554,7 +578,8 @@ void Engine::destroy(GameObject* object, float delaySeconds) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->destroyRequested_ = true;
-        for (GameObject* c : o->children_) stack.push_back(c);
+        for (GameObject* c : o->children_)
+            stack.push_back(c);
     }
     destroyQueue_.emplace_back(object);
 }
@@ -583,7 +608,8 @@ void Engine::flushDestroys() {
                 stack.pop_back();
                 if (o->dead_) continue;
                 order.push_back(o);
-                for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+                for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+                    stack.push_back(*it);
             }
             for (GameObject* o : order) {
                 o->dead_ = true;
@@ -617,12 +643,14 @@ GameObject* Engine::findObject(const std::string& path) const {
     std::vector<std::string> parts;
     std::stringstream ss(path);
     std::string part;
-    while (std::getline(ss, part, '/')) parts.push_back(part);
+    while (std::getline(ss, part, '/'))
+        parts.push_back(part);
     if (parts.empty()) return nullptr;
     for (auto& o : objects_) {
         if (o->parent_ || o->destroyRequested_ || o->name != parts[0]) continue;
         GameObject* cur = o.get();
-        for (size_t i = 1; cur && i < parts.size(); ++i) cur = cur->findChild(parts[i]);
+        for (size_t i = 1; cur && i < parts.size(); ++i)
+            cur = cur->findChild(parts[i]);
         if (cur) return cur;
     }
     return nullptr;
@@ -653,13 +681,24 @@ Vec2 Engine::worldToScreen(Vec2 world) const {
 }
 
 void Engine::registerAnimation(Animation* a) {
-    if (std::find(animations_.begin(), animations_.end(), a) == animations_.end()) animations_.push_back(a);
+    if (std::find(animations_.begin(), animations_.end(), a) == animations_.end())
+        animations_.push_back(a);
 }
-void Engine::unregisterAnimation(Animation* a) { std::erase(animations_, a); }
-void Engine::registerBody(Rigidbody* b) { bodies_.push_back(b); }
-void Engine::unregisterBody(Rigidbody* b) { std::erase(bodies_, b); }
-void Engine::registerSound(SoundSource* s) { sounds_.push_back(s); }
-void Engine::unregisterSound(SoundSource* s) { std::erase(sounds_, s); }
+void Engine::unregisterAnimation(Animation* a) {
+    std::erase(animations_, a);
+}
+void Engine::registerBody(Rigidbody* b) {
+    bodies_.push_back(b);
+}
+void Engine::unregisterBody(Rigidbody* b) {
+    std::erase(bodies_, b);
+}
+void Engine::registerSound(SoundSource* s) {
+    sounds_.push_back(s);
+}
+void Engine::unregisterSound(SoundSource* s) {
+    std::erase(sounds_, s);
+}
 
 void Engine::objectMoved(GameObject& object) {
     std::vector<GameObject*> stack{&object};
@@ -670,7 +709,8 @@ void Engine::objectMoved(GameObject& object) {
             rb->teleportToObject();
         else if (o->staticBody)
             physics_->setTransform(o->staticBody, o->position().xy(), o->rotation());
-        for (GameObject* c : o->children_) stack.push_back(c);
+        for (GameObject* c : o->children_)
+            stack.push_back(c);
     }
 }
 

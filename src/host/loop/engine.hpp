@@ -142,7 +142,8 @@ public:
     // --- objects ---
     /// A new active root object in the active scene (its components are added afterwards).
     GameObject* createObject(const std::string& name);
-    /// Copies a template at a world position and rotation (degrees); runs onCreate/onEnable at once.
+    /// Copies a template at a world position and rotation (degrees); runs onCreate/onEnable at
+    /// once.
     GameObject* instantiate(const Prefab& prefab, Vec3 position, float rotationDeg);
     GameObject* instantiate(const Prefab& prefab);
     /// Queues a destroy of the object and its children; with a delay, after that many game seconds.
@@ -242,7 +243,7 @@ private:
     std::unique_ptr<Gallery> gallery_;
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order
-    std::vector<Component*> components_;                // creation order
+    std::vector<Component*> components_;               // creation order
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Rigidbody*> bodies_;

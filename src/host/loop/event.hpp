@@ -30,8 +30,10 @@ public:
     void raise() {
         std::vector<std::shared_ptr<Handler>> snapshot;
         snapshot.reserve(entries_.size());
-        for (const Entry& e : entries_) snapshot.push_back(e.handler);
-        for (auto& h : snapshot) (*h)();
+        for (const Entry& e : entries_)
+            snapshot.push_back(e.handler);
+        for (auto& h : snapshot)
+            (*h)();
     }
     size_t size() const { return entries_.size(); }
     bool contains(const void* owner, int tag = 0) const {

@@ -14,16 +14,20 @@ std::optional<Key> keyFromName(const std::string& name) {
     return std::nullopt;
 }
 
-const char* keyName(Key key) { return kKeyNames[static_cast<size_t>(key)]; }
+const char* keyName(Key key) {
+    return kKeyNames[static_cast<size_t>(key)];
+}
 
 void Input::beginFrame() {
     // A consumed gesture stays hidden until the pointer is up again.
     if (suppressed_ && !left_.held && touchCount() == 0) suppressed_ = false;
     left_.pressed = left_.released = false;
     rightPressed_ = rightReleased_ = false;
-    for (Button& k : keys_) k.pressed = k.released = false;
+    for (Button& k : keys_)
+        k.pressed = k.released = false;
     std::erase_if(touches_, [](const Touch& t) { return t.ended; });
-    for (Touch& t : touches_) t.began = false;
+    for (Touch& t : touches_)
+        t.began = false;
 }
 
 void Input::apply(const InputEvent& e) {
@@ -34,7 +38,9 @@ void Input::apply(const InputEvent& e) {
         if (!left_.held) left_.pressed = true;
         left_.held = true;
         break;
-    case T::Move: mousePos_ = e.position; break;
+    case T::Move:
+        mousePos_ = e.position;
+        break;
     case T::Release:
         mousePos_ = e.position;
         if (left_.held) left_.released = true;
@@ -82,9 +88,13 @@ void Input::apply(const InputEvent& e) {
     }
 }
 
-void Input::consumePointer() { suppressed_ = true; }
+void Input::consumePointer() {
+    suppressed_ = true;
+}
 
-const Touch* Input::primaryTouch() const { return touches_.empty() ? nullptr : &touches_.front(); }
+const Touch* Input::primaryTouch() const {
+    return touches_.empty() ? nullptr : &touches_.front();
+}
 
 // The first touch wins while any touch is down or ended this frame; otherwise the left button.
 bool Input::pointerPressed() const {

@@ -20,13 +20,19 @@ const char* keyName(Key key);
 
 struct InputEvent {
     enum class Type {
-        Press, Move, Release,               // left mouse button
-        TouchDown, TouchMove, TouchUp,
-        KeyDown, KeyUp,
-        RightDown, RightUp,
+        Press,
+        Move,
+        Release, // left mouse button
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        KeyDown,
+        KeyUp,
+        RightDown,
+        RightUp,
     };
     Type type = Type::Move;
-    Vec2 position;     // screen pixels, bottom-left origin
+    Vec2 position; // screen pixels, bottom-left origin
     int touchId = 0;
     Key key = Key::R;
 };
@@ -45,12 +51,12 @@ public:
     void apply(const InputEvent& e);
 
     // Primary pointer.
-    bool pointerPressed() const;   // went down this frame
-    bool pointerHeld() const;      // is down at the end of this frame's events
-    bool pointerReleased() const;  // went up this frame
+    bool pointerPressed() const;  // went down this frame
+    bool pointerHeld() const;     // is down at the end of this frame's events
+    bool pointerReleased() const; // went up this frame
     Vec2 pointerPosition() const;
 
-    int touchCount() const;        // touches down now
+    int touchCount() const; // touches down now
     const std::vector<Touch>& touches() const { return touches_; }
 
     bool rightPressed() const { return rightPressed_; }

@@ -17,8 +17,8 @@ namespace host {
 class Sequence {
 public:
     struct promise_type {
-        double wakeTime = 0.0;   // game time at which the wait is over
-        uint64_t wakeFrame = 0;  // first frame number allowed to resume
+        double wakeTime = 0.0;  // game time at which the wait is over
+        uint64_t wakeFrame = 0; // first frame number allowed to resume
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -74,7 +74,11 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
-inline WaitSeconds waitSeconds(float seconds) { return WaitSeconds{seconds}; }
-inline NextFrame nextFrame() { return NextFrame{}; }
+inline WaitSeconds waitSeconds(float seconds) {
+    return WaitSeconds{seconds};
+}
+inline NextFrame nextFrame() {
+    return NextFrame{};
+}
 
 } // namespace host

@@ -29,7 +29,8 @@ std::vector<Collider*> overlapPointAll(Engine& engine, Vec2 point, uint32_t laye
     return out;
 }
 
-std::vector<Collider*> overlapCircle(Engine& engine, Vec2 centre, float radius, uint32_t layerMask) {
+std::vector<Collider*> overlapCircle(Engine& engine, Vec2 centre, float radius,
+                                     uint32_t layerMask) {
     std::vector<Collider*> out;
     for (physics::ShapeId s : engine.physics().queryCircle(centre, radius, layerMask))
         if (Collider* c = colliderOfShape(engine.physics(), s)) out.push_back(c);
@@ -39,9 +40,12 @@ std::vector<Collider*> overlapCircle(Engine& engine, Vec2 centre, float radius, 
 namespace {
 physics::BodyType toPhysics(BodyType t) {
     switch (t) {
-    case BodyType::Dynamic: return physics::BodyType::Dynamic;
-    case BodyType::Kinematic: return physics::BodyType::Kinematic;
-    case BodyType::Static: return physics::BodyType::Static;
+    case BodyType::Dynamic:
+        return physics::BodyType::Dynamic;
+    case BodyType::Kinematic:
+        return physics::BodyType::Kinematic;
+    case BodyType::Static:
+        return physics::BodyType::Static;
     }
     return physics::BodyType::Dynamic;
 }
@@ -52,7 +56,9 @@ physics::BodyType toPhysics(BodyType t) {
 
 void Rigidbody::visit(Fields& f) {
     f.field("bodyType", bodyType,
-            {{"Dynamic", BodyType::Dynamic}, {"Kinematic", BodyType::Kinematic}, {"Static", BodyType::Static}});
+            {{"Dynamic", BodyType::Dynamic},
+             {"Kinematic", BodyType::Kinematic},
+             {"Static", BodyType::Static}});
     f.field("mass", mass);
     f.require(mass > 0.0f, "mass", "must be greater than 0");
     f.field("gravityScale", gravityScale);
@@ -109,10 +115,14 @@ void Rigidbody::syncFromBody() {
 }
 
 void Rigidbody::teleportToObject() {
-    if (body_) engine().physics().setTransform(body_, gameObject().position().xy(), gameObject().rotation());
+    if (body_)
+        engine().physics().setTransform(body_, gameObject().position().xy(),
+                                        gameObject().rotation());
 }
 
-Vec2 Rigidbody::velocity() const { return body_ ? engine().physics().velocity(body_) : Vec2{}; }
+Vec2 Rigidbody::velocity() const {
+    return body_ ? engine().physics().velocity(body_) : Vec2{};
+}
 void Rigidbody::setVelocity(Vec2 v) {
     if (body_) engine().physics().setVelocity(body_, v);
 }
@@ -164,7 +174,9 @@ void Collider::visit(Fields& f) {
     f.field("density", density);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return body_.get(); }
+Rigidbody* Collider::attachedRigidbody() const {
+    return body_.get();
+}
 
 void Collider::attach(int pass) {
     if (pass != 1 || shape_) return;
@@ -202,7 +214,8 @@ void Collider::rebuild() {
     // Bring the shape from the collider object's space (offset, scale) into body space.
     Vec2 scale = self.lossyScale();
     float relAngle = self.rotation() - bodyObject->rotation();
-    Vec2 relPos = rotate(self.position().xy() - bodyObject->position().xy(), -bodyObject->rotation());
+    Vec2 relPos =
+        rotate(self.position().xy() - bodyObject->position().xy(), -bodyObject->rotation());
     auto toBody = [&](Vec2 p) {
         Vec2 s{(p.x + offset.x) * scale.x, (p.y + offset.y) * scale.y};
         return relPos + rotate(s, relAngle);
@@ -218,7 +231,8 @@ void Collider::rebuild() {
         def.angleDeg = relAngle;
         break;
     case physics::ShapeDef::Kind::Polygon:
-        for (Vec2& p : def.points) p = toBody(p);
+        for (Vec2& p : def.points)
+            p = toBody(p);
         break;
     }
     def.trigger = isTrigger;
@@ -323,13 +337,17 @@ void Joint::attach(int pass) {
     }
     physics::PhysicsWorld& world = engine().physics();
     Vec2 worldA = self.transformPoint(anchor);
-    auto toLocal = [](GameObject& o, Vec2 w) { return rotate(w - o.position().xy(), -o.rotation()); };
+    auto toLocal = [](GameObject& o, Vec2 w) {
+        return rotate(w - o.position().xy(), -o.rotation());
+    };
     Vec2 localA = toLocal(self, worldA);
     physics::BodyId b;
     Vec2 localB;
     if (Rigidbody* other = connectedBody.get(); other && other->body()) {
         b = other->body();
-        Vec2 worldB = autoConfigureConnectedAnchor ? worldA : other->gameObject().transformPoint(connectedAnchor);
+        Vec2 worldB = autoConfigureConnectedAnchor
+                          ? worldA
+                          : other->gameObject().transformPoint(connectedAnchor);
         localB = toLocal(other->gameObject(), worldB);
     } else {
         localB = autoConfigureConnectedAnchor ? worldA : connectedAnchor;
@@ -411,8 +429,8 @@ void DistanceJoint::visit(Fields& f) {
     f.field("maxDistanceOnly", maxDistanceOnly);
 }
 
-physics::JointId DistanceJoint::create(physics::PhysicsWorld& w, physics::BodyId a, physics::BodyId b,
-                                       Vec2 la, Vec2 lb) {
+physics::JointId DistanceJoint::create(physics::PhysicsWorld& w, physics::BodyId a,
+                                       physics::BodyId b, Vec2 la, Vec2 lb) {
     physics::DistanceDef d;
     d.a = a;
     d.b = b;

@@ -17,8 +17,8 @@ class Rigidbody;
 
 /// What a solid contact reports to each side, about the other side.
 struct Collision {
-    Collider* collider = nullptr;   // the other collider
-    Rigidbody* rigidbody = nullptr; // its body (nullptr for a static collider without one)
+    Collider* collider = nullptr;     // the other collider
+    Rigidbody* rigidbody = nullptr;   // its body (nullptr for a static collider without one)
     GameObject* gameObject = nullptr; // the other body's object (or the collider's own)
     Vec2 point;
     Vec2 normal; // pointing away from the receiver
@@ -36,7 +36,7 @@ public:
     float angularDamping = 0.05f;
     bool fixedRotation = false;
     bool bullet = false;
-    Vec2 initialVelocity;          // units/s, at creation
+    Vec2 initialVelocity;                // units/s, at creation
     float initialAngularVelocity = 0.0f; // degrees/s, at creation
 
     void visit(Fields& f) override;
@@ -147,8 +147,8 @@ public:
     void onDisable() override;
 
 protected:
-    virtual physics::JointId create(physics::PhysicsWorld& world, physics::BodyId a, physics::BodyId b,
-                                    Vec2 localA, Vec2 localB) = 0;
+    virtual physics::JointId create(physics::PhysicsWorld& world, physics::BodyId a,
+                                    physics::BodyId b, Vec2 localA, Vec2 localB) = 0;
     physics::JointId joint_;
 };
 
@@ -201,7 +201,8 @@ Collider* colliderOfShape(physics::PhysicsWorld& world, physics::ShapeId shape);
 
 // Probes of the engine's world (layer mask bit n = layer n); triggers count.
 Collider* overlapPoint(Engine& engine, Vec2 point, uint32_t layerMask = 0xffffffffu);
-std::vector<Collider*> overlapPointAll(Engine& engine, Vec2 point, uint32_t layerMask = 0xffffffffu);
+std::vector<Collider*> overlapPointAll(Engine& engine, Vec2 point,
+                                       uint32_t layerMask = 0xffffffffu);
 std::vector<Collider*> overlapCircle(Engine& engine, Vec2 centre, float radius,
                                      uint32_t layerMask = 0xffffffffu);
 

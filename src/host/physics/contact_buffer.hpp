@@ -12,7 +12,7 @@
 namespace host::physics {
 
 class ContactBuffer {
-  public:
+public:
     /// Fills in an event's userA/userB and, for trigger events, its point, from shapeA/shapeB.
     /// Called when the event is recorded, so the shapes are alive.
     using Describe = std::function<void(ContactEvent&)>;
@@ -40,7 +40,7 @@ class ContactBuffer {
     std::size_t pairCount() const { return pairs_.size(); }
     bool touching(ShapeId a, ShapeId b) const;
 
-  private:
+private:
     struct Pair {
         ShapeId a, b;
         bool trigger = false;

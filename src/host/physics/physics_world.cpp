@@ -92,8 +92,10 @@ struct BodySlot {
 // well defined even for circles and boxes that use fewer vertices.
 struct ZeroedPolygon : b2PolygonShape {
     ZeroedPolygon() {
-        for (b2Vec2& v : m_vertices) v.SetZero();
-        for (b2Vec2& n : m_normals) n.SetZero();
+        for (b2Vec2& v : m_vertices)
+            v.SetZero();
+        for (b2Vec2& n : m_normals)
+            n.SetZero();
     }
 };
 
@@ -147,7 +149,7 @@ void release(std::vector<Slot>& slots, std::vector<uint32_t>& free, uint32_t ind
 } // namespace
 
 class PhysicsWorld::Impl final : public b2ContactListener {
-  public:
+public:
     explicit Impl(Vec2 gravity)
         : world(toB2(gravity)), contacts([this](ContactEvent& ev) { describe(ev); }) {
         world.SetContactListener(this);

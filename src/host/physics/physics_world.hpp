@@ -120,7 +120,7 @@ struct ContactEvent {
 };
 
 class PhysicsWorld {
-  public:
+public:
     explicit PhysicsWorld(Vec2 gravity = {0.0f, -9.81f});
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -218,7 +218,7 @@ class PhysicsWorld {
     /// For benchmarks only: changing the world behind this layer's back breaks its bookkeeping.
     b2World& raw();
 
-  private:
+private:
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

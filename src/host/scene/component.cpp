@@ -5,7 +5,9 @@
 
 namespace host {
 
-Engine& Component::engine() const { return owner_->engine(); }
+Engine& Component::engine() const {
+    return owner_->engine();
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -22,8 +24,12 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && owner_ && owner_->activeInHierarchy();
 }
 
-void Component::startSequence(Sequence&& sequence) { engine().startSequence(*this, std::move(sequence)); }
+void Component::startSequence(Sequence&& sequence) {
+    engine().startSequence(*this, std::move(sequence));
+}
 
-void Component::stopAllSequences() { engine().stopSequences(*this); }
+void Component::stopAllSequences() {
+    engine().stopSequences(*this);
+}
 
 } // namespace host

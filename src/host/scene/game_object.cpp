@@ -30,7 +30,8 @@ void GameObject::propagateActive(bool wasActive) {
     if (now == wasActive) return;
     // Snapshot: hooks may add components or children.
     std::vector<Ref<Component>> comps;
-    for (auto& c : components_) comps.emplace_back(c.get());
+    for (auto& c : components_)
+        comps.emplace_back(c.get());
     if (now) {
         for (Ref<Component>& r : comps) {
             Component* c = r.get();
@@ -48,7 +49,8 @@ void GameObject::propagateActive(bool wasActive) {
     }
     std::vector<Ref<GameObject>> kids(children_.begin(), children_.end());
     for (Ref<GameObject>& k : kids)
-        if (GameObject* child = k.get(); child && child->activeSelf_) child->propagateActive(wasActive);
+        if (GameObject* child = k.get(); child && child->activeSelf_)
+            child->propagateActive(wasActive);
 }
 
 void GameObject::setParent(GameObject* newParent) {
@@ -79,7 +81,8 @@ void GameObject::setParent(GameObject* newParent) {
 
 GameObject* GameObject::root() {
     GameObject* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     return o;
 }
 
@@ -99,7 +102,9 @@ void GameObject::setLocalRotation(float degrees) {
     transformChanged();
 }
 
-void GameObject::setLocalScale(Vec3 s) { localScale_ = s; }
+void GameObject::setLocalScale(Vec3 s) {
+    localScale_ = s;
+}
 
 Vec3 GameObject::position() const {
     if (!parent_) return localPosition_;

@@ -54,9 +54,9 @@ public:
     void setLocalRotation(float degrees);
     void setLocalScale(Vec3 s);
 
-    Vec3 position() const;     // world
-    float rotation() const;    // world, degrees
-    Vec2 lossyScale() const;   // world scale (x, y)
+    Vec3 position() const;   // world
+    float rotation() const;  // world, degrees
+    Vec2 lossyScale() const; // world scale (x, y)
     void setPosition(Vec3 world);
     void setRotation(float worldDegrees);
     /// World point of a local point, and back.

@@ -21,10 +21,10 @@ class GameObject;
 class AdService;
 
 struct AdSettings {
-    float fillRate = 1.0f;          // chance that a load succeeds, 0..1
-    float loadLatency = 1.0f;       // seconds of game time until a load answers
-    float rewardedCountdown = 5.0f; // seconds before a rewarded video can be closed
-    bool rewardValidates = true;    // whether the "server" validates rewards
+    float fillRate = 1.0f;             // chance that a load succeeds, 0..1
+    float loadLatency = 1.0f;          // seconds of game time until a load answers
+    float rewardedCountdown = 5.0f;    // seconds before a rewarded video can be closed
+    bool rewardValidates = true;       // whether the "server" validates rewards
     std::string interstitialPlacement; // set from content/ads.cfg or --ads
     std::string rewardedPlacement;
 
@@ -103,7 +103,7 @@ public:
     void handleOverlayInput(const class Input& input, int screenWidth, int screenHeight);
     /// Where the overlay's parts sit, in canvas units, for the renderer and the input.
     struct OverlayLayout {
-        float x, y, w, h;                   // the advert card
+        float x, y, w, h;                     // the advert card
         float closeX, closeY, closeW, closeH; // its close button
     };
     static OverlayLayout overlayLayout(int screenWidth, int screenHeight);

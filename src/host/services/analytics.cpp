@@ -25,12 +25,15 @@ void AnalyticsService::initialize(std::function<void()> onComplete,
     });
 }
 
-void AnalyticsService::activateApp() { logEvent(kActivateEvent, 0.0, {}); }
+void AnalyticsService::activateApp() {
+    logEvent(kActivateEvent, 0.0, {});
+}
 
 void AnalyticsService::logEvent(const std::string& name, double valueToSum,
                                 const std::map<std::string, std::string>& params) {
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
-    for (auto& [k, v] : params) p[k] = v;
+    for (auto& [k, v] : params)
+        p[k] = v;
     if (queue_) queue_->append(name, valueToSum, p.dump());
     if (trace_) trace_->analytics(name, valueToSum, params);
 }

@@ -13,7 +13,7 @@ class Trace;
 /// A small, fully specified generator (PCG32), so random sequences are the same on every
 /// platform and standard library.
 class Random {
-  public:
+public:
     explicit Random(uint64_t seed = 1) { reseed(seed); }
     void reseed(uint64_t seed);
     uint32_t next();
@@ -22,13 +22,13 @@ class Random {
     /// Uniform float in [0, 1).
     float unit();
 
-  private:
+private:
     uint64_t state_ = 0;
     uint64_t inc_ = 0;
 };
 
 class Device {
-  public:
+public:
     Device() = default;
     ~Device();
     Device(const Device&) = delete;
@@ -56,7 +56,7 @@ class Device {
 
     Random& random() { return random_; }
 
-  private:
+private:
     Trace* trace_ = nullptr;
     bool hardware_ = false;
     bool hapticSubsystem_ = false; // SDL_INIT_HAPTIC taken by enableHardware

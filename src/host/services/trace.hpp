@@ -14,7 +14,7 @@
 namespace host {
 
 class Trace {
-  public:
+public:
     /// Writes to a file; an empty path keeps the lines in memory only.
     explicit Trace(const std::string& path = {});
     ~Trace();
@@ -41,7 +41,7 @@ class Trace {
     const std::vector<std::string>& lines() const { return lines_; }
     bool ok() const { return ok_; }
 
-  private:
+private:
     void emit(const std::string& kind, const std::string& membersJson);
 
     std::ofstream file_;

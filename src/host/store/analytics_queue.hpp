@@ -19,7 +19,7 @@ struct QueuedEvent {
 /// Events in table analytics_queue(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, value REAL,
 /// params TEXT). `db` must outlive the queue. Failures write an error line and never throw.
 class AnalyticsQueue {
-  public:
+public:
     explicit AnalyticsQueue(Database& db);
     AnalyticsQueue(const AnalyticsQueue&) = delete;
     AnalyticsQueue& operator=(const AnalyticsQueue&) = delete;
@@ -32,7 +32,7 @@ class AnalyticsQueue {
     /// Drops the events with id <= upToId (the ones a sender has delivered).
     void remove(int64_t upToId);
 
-  private:
+private:
     Database& db_;
     Statement insert_;
     Statement selectAll_;

@@ -27,7 +27,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 ///   folder cannot be created) is left untouched: an error line is written and the connection
 ///   falls back to an in-memory database, so nothing is kept after this run.
 class Database {
-  public:
+public:
     /// `path` is created with its parent folders when missing; ":memory:" gives an in-memory
     /// database (tests).
     explicit Database(const std::string& path);
@@ -47,7 +47,7 @@ class Database {
     /// Writes the error line "<action> failed in <path>: <last SQLite message>".
     void logError(const std::string& action);
 
-  private:
+private:
     enum class OpenResult { Ok, Damaged, Unusable };
     /// Opens `file` into db_ and checks it; `reason` says why when the result is not Ok.
     OpenResult openAndCheck(const std::string& file, std::string& reason);

@@ -14,7 +14,7 @@ namespace host {
 /// served from a copy loaded at construction; `db` must outlive the store and no one else writes
 /// the table meanwhile.
 class SettingsStore {
-  public:
+public:
     using Observer = std::function<void(const std::string& key, int32_t value)>;
 
     /// Loads every stored setting; stored values outside the 32-bit range are clamped to it.
@@ -32,7 +32,7 @@ class SettingsStore {
     /// Called after each successful set, also when the value did not change. May call set().
     void setObserver(Observer observer);
 
-  private:
+private:
     Database& db_;
     Statement upsert_;
     std::unordered_map<std::string, int32_t> values_;

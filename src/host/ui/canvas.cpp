@@ -27,7 +27,9 @@ Vec2 canvasSize(int w, int h, Vec2 ref) {
     return {static_cast<float>(w) / s, static_cast<float>(h) / s};
 }
 
-Vec2 screenToCanvas(Vec2 px, int w, int h) { return px / scaleFactor(w, h); }
+Vec2 screenToCanvas(Vec2 px, int w, int h) {
+    return px / scaleFactor(w, h);
+}
 
 namespace {
 
@@ -46,7 +48,8 @@ Rect parentRect(const GameObject& o, int w, int h) {
 void collect(GameObject& o, std::vector<RectWidget*>& out) {
     if (!o.activeInHierarchy() || o.destroyRequested()) return;
     if (RectWidget* r = o.getComponent<RectWidget>()) out.push_back(r);
-    for (GameObject* c : o.children()) collect(*c, out);
+    for (GameObject* c : o.children())
+        collect(*c, out);
 }
 
 } // namespace
@@ -75,7 +78,8 @@ std::vector<RectWidget*> drawOrder(const Engine& engine) {
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<RectWidget*> out;
     for (Canvas* c : canvases)
-        for (GameObject* child : c->gameObject().children()) collect(*child, out);
+        for (GameObject* child : c->gameObject().children())
+            collect(*child, out);
     return out;
 }
 

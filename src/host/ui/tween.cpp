@@ -47,7 +47,8 @@ void TweenSystem::apply(Running& r, float u) {
     TweenStep& s = r.steps[r.index];
     float e = 1.0f - (1.0f - u) * (1.0f - u); // out-quad
     if (s.kind == TweenStep::Kind::AnchoredPosition) {
-        if (RectWidget* w = s.rect.get()) w->anchoredPosition = lerp(r.fromPosition, s.toPosition, e);
+        if (RectWidget* w = s.rect.get())
+            w->anchoredPosition = lerp(r.fromPosition, s.toPosition, e);
     } else {
         if (Image* i = s.image.get()) i->color = lerp(r.fromColor, s.toColor, e);
     }

@@ -24,7 +24,9 @@ void Image::visit(Fields& f) {
     f.require(fillAmount >= 0.0f && fillAmount <= 1.0f, "fillAmount", "must lie in 0..1");
 }
 
-void Image::setFillAmount(float v) { fillAmount = std::clamp(v, 0.0f, 1.0f); }
+void Image::setFillAmount(float v) {
+    fillAmount = std::clamp(v, 0.0f, 1.0f);
+}
 
 void Text::visit(Fields& f) {
     f.field("text", text);
@@ -45,7 +47,8 @@ void Button::click() {
     // Snapshots: a handler may add or clear handlers, or destroy this button.
     std::vector<std::function<void()>> run = handlers_;
     std::vector<MethodBinding> wired = onClick;
-    for (auto& h : run) h();
+    for (auto& h : run)
+        h();
     for (MethodBinding& b : wired)
         if (GameObject* target = b.target.get()) types().callMethod(*target, b.method);
 }

@@ -28,7 +28,7 @@ class Image final : public Component {
 public:
     std::string sprite;
     Color color;
-    float fillAmount = 1.0f; // 0..1, horizontal fill from the left
+    float fillAmount = 1.0f;   // 0..1, horizontal fill from the left
     bool raycastTarget = true; // catches clicks, so buttons beneath it get none
 
     void visit(Fields& f) override;
