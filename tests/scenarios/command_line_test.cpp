@@ -12,34 +12,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.hpp"
+#include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string output; // stdout and stderr
-};
+using Result = testing_support::RunResult;
+using testing_support::slurp;
 
 Result run(const std::string& args) {
-    std::string cmd = std::string(TOSSARO_BINARY) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.output.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testing_support::runCommand(TOSSARO_BINARY, args);
 }
 
 const char* kThrow = R"([
