@@ -48,6 +48,9 @@ public:
         return steps;
     }
     void endFrame() { ++frame_; }
+    /// Starts the fixed-step pattern afresh (a scene load), so a scene's steps fall on the same
+    /// frames however long the run has lasted.
+    void resetStepPhase() { accumulator_ = 0.0; }
     void setInFixedStep(bool on) { inFixedStep_ = on; }
 
 private:

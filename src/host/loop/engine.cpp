@@ -450,6 +450,7 @@ void Engine::applySceneChange() {
     for (auto& o : objects_)
         if (o->staticBody) physicsInUse = true;
     if (!physicsInUse) physics_ = std::make_unique<physics::PhysicsWorld>();
+    clock_.resetStepPhase();
     activeScene_ = index;
     if (trace_) trace_->scene(index, e.name);
     goLive(staging, true);
