@@ -1,6 +1,7 @@
 #include "host/draw/camera.hpp"
 
 #include "host/content/fields.hpp"
+#include "host/loop/engine.hpp"
 #include "host/scene/game_object.hpp"
 
 namespace host {
@@ -30,6 +31,9 @@ Vec2 Camera::worldToScreen(Vec2 w, int width, int height) const {
 } // namespace host
 
 namespace host {
+
+void Camera::onEnable() { engine().registerCamera(this); }
+void Camera::onDisable() { engine().unregisterCamera(this); }
 
 void Camera::setTarget(int width, int height) {
     targetWidth_ = width > 0 ? width : 0;

@@ -15,6 +15,8 @@ public:
     Color backgroundColor{0.55f, 0.78f, 0.92f, 1.0f};
 
     void visit(Fields& f) override;
+    void onEnable() override;
+    void onDisable() override;
 
     Vec2 screenToWorld(Vec2 pixels, int width, int height) const;
     Vec2 worldToScreen(Vec2 world, int width, int height) const;

@@ -658,16 +658,22 @@ GameObject* Engine::findObject(const std::string& path) const {
 }
 
 Camera* Engine::mainCamera() const {
+    // Cameras register while switched on; "first" is the earliest created.
     Camera* first = nullptr;
-    for (auto& o : objects_) {
-        if (o->destroyRequested_ || !o->activeInHierarchy()) continue;
-        if (Camera* c = o->getComponent<Camera>(); c && c->enabled()) {
-            if (o->tag == "MainCamera") return c;
-            if (!first) first = c;
-        }
+    for (Camera* c : cameras_) {
+        if (c->gameObject().destroyRequested_) continue;
+        if (c->gameObject().tag == "MainCamera") return c;
+        if (!first || c->creationOrder_ < first->creationOrder_) first = c;
     }
     return first;
 }
+
+void Engine::registerCamera(Camera* c) {
+    auto at = std::find_if(cameras_.begin(), cameras_.end(),
+                           [c](Camera* o) { return o->creationOrder_ > c->creationOrder_; });
+    cameras_.insert(at, c);
+}
+void Engine::unregisterCamera(Camera* c) { std::erase(cameras_, c); }
 
 Vec2 Engine::screenToWorld(Vec2 px) const {
     Camera* cam = mainCamera();

@@ -188,6 +188,8 @@ public:
     void unregisterAnimation(Animation* a);
     void registerBody(Rigidbody* body);
     void unregisterBody(Rigidbody* body);
+    void registerCamera(Camera* c);
+    void unregisterCamera(Camera* c);
     void registerSound(SoundSource* s);
     void unregisterSound(SoundSource* s);
     const std::vector<SoundSource*>& soundSources() const { return sounds_; }
@@ -249,6 +251,7 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Animation*> animations_;
     std::vector<SoundSource*> sounds_;
+    std::vector<Camera*> cameras_; // switched on, in creation order
     std::vector<std::unique_ptr<RunningSequence>> sequences_;
     int resumeDepth_ = 0;
     std::vector<std::function<void()>> notifications_;
