@@ -15,12 +15,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> scenes(argv + 1, argv + argc);
     if (scenes.empty()) {
         tossaro::Session probe;
-        for (const host::SceneEntry& e : probe.engine().content().scenes()) {
-            std::string text = probe.engine().content().resolveStored(e.storedPath);
-            std::ifstream in(text);
-            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (all.find("\"GameManager\"") != std::string::npos) scenes.push_back(e.name);
-        }
+        scenes = probe.engine().content().scenesContaining("GameManager");
     }
     int unsolved = 0;
     for (const std::string& scene : scenes) {

@@ -57,11 +57,7 @@ host::Vec3 GameManager::platformPosition() const {
 }
 
 void GameManager::onFirstFrame() {
-    for (host::Component* c : engine().findAll<host::Component>())
-        if (c->typeName() == "Platform") {
-            platform = host::Ref<host::Component>(c);
-            break;
-        }
+    platform = host::Ref<host::Component>(engine().findFirstOfType("Platform"));
     if (!platform)
         host::log::warning("The level has no launch platform: throwables spawn at the origin");
     rwdAd = host::Ref<RewardedVideoAdScene>(gameObject().getComponent<RewardedVideoAdScene>());

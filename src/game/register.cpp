@@ -11,7 +11,6 @@
 #include "game/tutorial.hpp"
 #include "game/ui_holder.hpp"
 #include "host/content/type_registry.hpp"
-#include "props/saw.hpp"
 
 namespace tossaro {
 
@@ -49,7 +48,6 @@ void registerGameTypes() {
     host::addRunReset([] {
         GameManager::Instance.reset();
         ScreenshotHandler::instance.reset();
-        Saw::isCollided = false;
     });
 }
 

@@ -13,11 +13,7 @@ void AdjustPosition::visit(host::Fields& f) {
 }
 
 void AdjustPosition::onCreate() {
-    for (host::Component* c : engine().findAll<host::Component>())
-        if (c->typeName() == "Platform") {
-            platform = host::Ref<host::Component>(c);
-            break;
-        }
+    platform = host::Ref<host::Component>(engine().findFirstOfType("Platform"));
 }
 
 void AdjustPosition::onFirstFrame() {

@@ -6,7 +6,6 @@
 #include "host/log.hpp"
 #include "host/physics/components.hpp"
 #include "host/scene/game_object.hpp"
-#include "throwing/drag_object.hpp"
 
 namespace tossaro {
 
@@ -26,16 +25,11 @@ void Chameleon::visit(host::Fields& f) {
 
 void Chameleon::onCreate() {
     sr = host::Ref<host::SpriteRenderer>(gameObject().getComponent<host::SpriteRenderer>());
-    DragObject::LevelReset.add(this, [this] { ResetThis(); });
+    reset_.subscribe(*this, &Chameleon::ResetThis);
 }
 
 void Chameleon::onDisable() {
-    DragObject::LevelReset.remove(this);
-}
-
-// A component switched off in the level data never sees onDisable; its handler leaves here.
-void Chameleon::onDestroy() {
-    DragObject::LevelReset.remove(this);
+    reset_.unsubscribe();
 }
 
 void Chameleon::onTriggerEnter(host::Collider& other) {

@@ -6,6 +6,7 @@
 #include "host/draw/renderers.hpp"
 #include "host/loop/sequence.hpp"
 #include "host/scene/component.hpp"
+#include "props/reset_subscription.hpp"
 
 namespace tossaro {
 
@@ -26,7 +27,6 @@ public:
     void visit(host::Fields& f) override;
     void onCreate() override;
     void onDisable() override;
-    void onDestroy() override;
     void onTriggerEnter(host::Collider& other) override;
 
     /// Reset handler: stops every fade of this prop and starts one fade-out.
@@ -35,6 +35,9 @@ public:
     host::Sequence LerpColor();
     /// Fade-out: five steps towards kHidden, then exactly kHidden.
     host::Sequence LerpColor2();
+
+private:
+    ResetSubscription reset_;
 };
 
 } // namespace tossaro

@@ -4,22 +4,15 @@
 #include "host/log.hpp"
 #include "host/physics/components.hpp"
 #include "host/scene/game_object.hpp"
-#include "throwing/drag_object.hpp"
 
 namespace tossaro {
 
 void ResetBalloon::onCreate() {
-    DragObject::LevelReset.add(this, [this] { ResetThis(); });
+    reset_.subscribe(*this, &ResetBalloon::ResetThis);
 }
 
 void ResetBalloon::onDisable() {
-    DragObject::LevelReset.remove(this);
-}
-
-// A component switched off in the level data is created without ever being enabled, so it
-// never sees onDisable; its handler must still leave with it.
-void ResetBalloon::onDestroy() {
-    DragObject::LevelReset.remove(this);
+    reset_.unsubscribe();
 }
 
 void ResetBalloon::ResetThis() {

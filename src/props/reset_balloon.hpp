@@ -3,6 +3,7 @@
 // sprite hidden) and that every level reset makes whole again.
 
 #include "host/scene/component.hpp"
+#include "props/reset_subscription.hpp"
 
 namespace tossaro {
 
@@ -10,10 +11,12 @@ class ResetBalloon final : public host::Component {
 public:
     void onCreate() override;
     void onDisable() override;
-    void onDestroy() override;
 
     /// Reset handler: the own circle collider solid, the own sprite shown; either may be absent.
     void ResetThis();
+
+private:
+    ResetSubscription reset_;
 };
 
 } // namespace tossaro

@@ -2,7 +2,6 @@
 
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
-#include "throwing/drag_object.hpp"
 
 namespace tossaro {
 
@@ -13,7 +12,7 @@ void ResetCoins::visit(host::Fields& f) {
 }
 
 void ResetCoins::onCreate() {
-    DragObject::LevelReset.add(this, [this] { ResetThis(); });
+    reset_.subscribe(*this, &ResetCoins::ResetThis);
 }
 
 void ResetCoins::onFirstFrame() {
@@ -21,12 +20,7 @@ void ResetCoins::onFirstFrame() {
 }
 
 void ResetCoins::onDisable() {
-    DragObject::LevelReset.remove(this);
-}
-
-// A component switched off in the level data never sees onDisable; its handler leaves here.
-void ResetCoins::onDestroy() {
-    DragObject::LevelReset.remove(this);
+    reset_.unsubscribe();
 }
 
 void ResetCoins::SpawnCoins() {

@@ -3,6 +3,7 @@
 // point, spawned on the first frame and again by each reset. What takes coins
 // away during an attempt is not this prop's business.
 
+#include "props/reset_subscription.hpp"
 #include <vector>
 
 #include "host/content/fields.hpp"
@@ -24,12 +25,14 @@ public:
     void onCreate() override;
     void onFirstFrame() override;
     void onDisable() override;
-    void onDestroy() override;
 
     /// One copy of `coin` per point, in array order, with no rotation; appended to coinsList.
     void SpawnCoins();
     /// Reset handler: the old coins are destroyed (after the current callback), a new set spawned.
     void ResetThis();
+
+private:
+    ResetSubscription reset_;
 };
 
 } // namespace tossaro

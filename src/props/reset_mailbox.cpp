@@ -2,23 +2,17 @@
 
 #include "host/log.hpp"
 #include "host/scene/game_object.hpp"
-#include "throwing/drag_object.hpp"
 
 namespace tossaro {
 
 void ResetMailbox::onCreate() {
     rb = host::Ref<host::Rigidbody>(gameObject().getComponent<host::Rigidbody>());
-    DragObject::LevelReset.add(this, [this] { ResetThis(); });
+    reset_.subscribe(*this, &ResetMailbox::ResetThis);
     defaultPos = gameObject().position();
 }
 
 void ResetMailbox::onDisable() {
-    DragObject::LevelReset.remove(this);
-}
-
-// A component switched off in the level data never sees onDisable; its handler leaves here.
-void ResetMailbox::onDestroy() {
-    DragObject::LevelReset.remove(this);
+    reset_.unsubscribe();
 }
 
 void ResetMailbox::ResetThis() {

@@ -6,6 +6,7 @@
 #include "host/math.hpp"
 #include "host/physics/components.hpp"
 #include "host/scene/component.hpp"
+#include "props/reset_subscription.hpp"
 
 namespace tossaro {
 
@@ -18,10 +19,12 @@ public:
 
     void onCreate() override;
     void onDisable() override;
-    void onDestroy() override;
 
     /// Reset handler: static (velocities zero), at defaultPos, world rotation 0.
     void ResetThis();
+
+private:
+    ResetSubscription reset_;
 };
 
 } // namespace tossaro

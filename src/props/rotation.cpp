@@ -6,7 +6,6 @@
 #include "host/loop/engine.hpp"
 #include "host/math.hpp"
 #include "host/physics/components.hpp"
-#include "throwing/drag_object.hpp"
 
 namespace tossaro {
 
@@ -20,7 +19,7 @@ void Rotation::visit(host::Fields& f) {
 }
 
 void Rotation::onCreate() {
-    DragObject::LevelReset.add(this, [this] { ResetThis(); });
+    reset_.subscribe(*this, &Rotation::ResetThis);
 }
 
 void Rotation::update() {
@@ -29,12 +28,7 @@ void Rotation::update() {
 }
 
 void Rotation::onDisable() {
-    DragObject::LevelReset.remove(this);
-}
-
-// A component switched off in the level data never sees onDisable; its handler leaves here.
-void Rotation::onDestroy() {
-    DragObject::LevelReset.remove(this);
+    reset_.unsubscribe();
 }
 
 void Rotation::onTriggerEnter(host::Collider& other) {

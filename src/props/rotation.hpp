@@ -6,6 +6,7 @@
 
 #include "host/loop/sequence.hpp"
 #include "host/scene/component.hpp"
+#include "props/reset_subscription.hpp"
 
 namespace tossaro {
 
@@ -26,13 +27,15 @@ public:
     void onCreate() override;
     void update() override;
     void onDisable() override;
-    void onDestroy() override;
     void onTriggerEnter(host::Collider& other) override;
 
     /// Reset handler: stops every slow-down and sets rotateSpeed to kResetSpeed.
     void ResetThis();
     /// Slow-down: each step scales the speed by (1 - the step's progress).
     host::Sequence LerpSpeed();
+
+private:
+    ResetSubscription reset_;
 };
 
 } // namespace tossaro

@@ -2,7 +2,6 @@
 
 #include "host/content/fields.hpp"
 #include "host/scene/game_object.hpp"
-#include "throwing/drag_object.hpp"
 
 namespace tossaro {
 
@@ -15,16 +14,11 @@ void Unbrella::visit(host::Fields& f) {
 
 void Unbrella::onCreate() {
     sr = host::Ref<host::SpriteRenderer>(gameObject().getComponent<host::SpriteRenderer>());
-    DragObject::LevelReset.add(this, [this] { ResetThis(); });
+    reset_.subscribe(*this, &Unbrella::ResetThis);
 }
 
 void Unbrella::onDisable() {
-    DragObject::LevelReset.remove(this);
-}
-
-// A component switched off in the level data never sees onDisable; its handler leaves here.
-void Unbrella::onDestroy() {
-    DragObject::LevelReset.remove(this);
+    reset_.unsubscribe();
 }
 
 void Unbrella::onTriggerEnter(host::Collider& other) {

@@ -3,6 +3,7 @@
 // its sprite shows the open image and its canopy collider is switched on.
 // Every level reset closes it. With turnOff set it never opens.
 
+#include "props/reset_subscription.hpp"
 #include <string>
 
 #include "host/draw/renderers.hpp"
@@ -26,11 +27,13 @@ public:
     void visit(host::Fields& f) override;
     void onCreate() override;
     void onDisable() override;
-    void onDestroy() override;
     void onTriggerEnter(host::Collider& other) override;
 
     /// Reset handler: the closed image, the canopy collider off.
     void ResetThis();
+
+private:
+    ResetSubscription reset_;
 };
 
 } // namespace tossaro

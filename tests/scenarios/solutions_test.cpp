@@ -14,14 +14,7 @@ namespace {
 
 std::vector<std::string> levelScenes() {
     tossaro::Session probe;
-    std::vector<std::string> out;
-    for (const host::SceneEntry& e : probe.engine().content().scenes()) {
-        std::ifstream in(probe.engine().content().resolveStored(e.storedPath));
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (ss.str().find("\"GameManager\"") != std::string::npos) out.push_back(e.name);
-    }
-    return out;
+    return probe.engine().content().scenesContaining("GameManager");
 }
 
 TEST(Solutions, EveryLevelReplaysItsRecordedWin) {

@@ -211,19 +211,23 @@ std::string ContentLibrary::resolveStored(const std::string& storedPath) const {
     return dir_ + "/" + storedPath.substr(std::string("content/").size());
 }
 
-int ContentLibrary::countScenesContaining(const std::string& typeName) {
-    auto it = sceneCounts_.find(typeName);
-    if (it != sceneCounts_.end()) return it->second;
-    int n = 0;
+const std::vector<std::string>& ContentLibrary::scenesContaining(const std::string& typeName) {
+    auto it = scenesWith_.find(typeName);
+    if (it != scenesWith_.end()) return it->second;
+    std::vector<std::string> names;
     for (const SceneEntry& e : scenes_) {
         try {
-            if (containsType(readJson(resolveStored(e.storedPath), e.storedPath), typeName)) ++n;
+            if (containsType(readJson(resolveStored(e.storedPath), e.storedPath), typeName))
+                names.push_back(e.name);
         } catch (const ContentError&) {
             // A broken scene reports its own error when it is loaded.
         }
     }
-    sceneCounts_[typeName] = n;
-    return n;
+    return scenesWith_[typeName] = std::move(names);
+}
+
+int ContentLibrary::countScenesContaining(const std::string& typeName) {
+    return static_cast<int>(scenesContaining(typeName).size());
 }
 
 Prefab ContentLibrary::prefab(const std::string& name) {

@@ -75,7 +75,9 @@ public:
     int sceneIndex(const std::string& name) const; // -1 when absent
     /// File system path of a stored scene path.
     std::string resolveStored(const std::string& storedPath) const;
-    /// How many scenes of the list contain a component of this type (scanned once per type).
+    /// Names of the scenes of the list that contain a component of this type, in list order
+    /// (scanned once per type).
+    const std::vector<std::string>& scenesContaining(const std::string& typeName);
     int countScenesContaining(const std::string& typeName);
 
     /// Throws ContentError (file and field) for a missing or broken asset.
@@ -94,7 +96,7 @@ private:
     std::map<std::string, std::shared_ptr<Record>> records_;
     std::map<std::string, SoundClipPtr> sounds_;
     std::map<std::string, AnimationClipPtr> animations_;
-    std::map<std::string, int> sceneCounts_;
+    std::map<std::string, std::vector<std::string>> scenesWith_;
     std::vector<std::string> loadingPrefabs_; // cycle detection
 };
 

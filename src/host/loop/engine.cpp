@@ -640,6 +640,14 @@ void Engine::flushDestroys() {
     flushing_ = false;
 }
 
+Component* Engine::findFirstOfType(const std::string& typeName) const {
+    for (auto& o : objects_)
+        if (!o->destroyRequested_ && o->activeInHierarchy())
+            for (auto& c : o->components())
+                if (c->typeName() == typeName) return c.get();
+    return nullptr;
+}
+
 GameObject* Engine::findObject(const std::string& path) const {
     std::vector<std::string> parts;
     std::stringstream ss(path);
@@ -673,7 +681,9 @@ void Engine::registerCamera(Camera* c) {
                            [c](Camera* o) { return o->creationOrder_ > c->creationOrder_; });
     cameras_.insert(at, c);
 }
-void Engine::unregisterCamera(Camera* c) { std::erase(cameras_, c); }
+void Engine::unregisterCamera(Camera* c) {
+    std::erase(cameras_, c);
+}
 
 Vec2 Engine::screenToWorld(Vec2 px) const {
     Camera* cam = mainCamera();

@@ -167,6 +167,9 @@ public:
                     if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
+    /// The first switched-on component registered under this content type name, on an active
+    /// object (for a partner that lives in a library this one cannot see).
+    Component* findFirstOfType(const std::string& typeName) const;
     GameObject* findObject(const std::string& path) const;
 
     /// The camera tagged "MainCamera", else the first camera; nullptr when the scene has none.

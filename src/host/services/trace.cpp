@@ -18,77 +18,91 @@ Trace::~Trace() {
     log::removeListener(logListener_);
 }
 
-void Trace::emit(const std::string& kind, const std::string& membersJson) {
+namespace {
+// Every line starts with the frame and the kind; the members follow in the order added.
+ordered_json lineOf(uint64_t frame, const char* kind) {
     ordered_json line;
-    line["frame"] = frame_;
+    line["frame"] = frame;
     line["kind"] = kind;
+    return line;
+}
+std::string text(const ordered_json& line) {
+    return line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+} // namespace
+
+void Trace::write(std::string line) {
+    if (file_.is_open()) {
+        file_ << line << '\n';
+        file_.flush();
+    }
+    lines_.push_back(std::move(line));
+}
+
+void Trace::emit(const std::string& kind, const std::string& membersJson) {
+    ordered_json line = lineOf(frame_, kind.c_str());
     if (!membersJson.empty()) {
-        ordered_json members = ordered_json::parse(membersJson);
+        ordered_json members = ordered_json::parse(membersJson); // kept alive for items()
         for (auto& [k, v] : members.items())
             line[k] = v;
     }
-    std::string text = line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-    lines_.push_back(text);
-    if (file_.is_open()) {
-        file_ << text << '\n';
-        file_.flush();
-    }
+    write(text(line));
 }
 
-void Trace::log(LogLevel level, const std::string& text) {
-    ordered_json m;
-    m["level"] = logLevelName(level);
-    m["text"] = text;
-    emit("log", m.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+void Trace::log(LogLevel level, const std::string& message) {
+    ordered_json line = lineOf(frame_, "log");
+    line["level"] = logLevelName(level);
+    line["text"] = message;
+    write(text(line));
 }
 
 void Trace::scene(int index, const std::string& name) {
-    ordered_json m;
-    m["index"] = index;
-    m["name"] = name;
-    emit("scene", m.dump());
+    ordered_json line = lineOf(frame_, "scene");
+    line["index"] = index;
+    line["name"] = name;
+    write(text(line));
 }
 
 void Trace::setting(const std::string& key, int32_t value) {
-    ordered_json m;
-    m["key"] = key;
-    m["value"] = value;
-    emit("setting", m.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+    ordered_json line = lineOf(frame_, "setting");
+    line["key"] = key;
+    line["value"] = value;
+    write(text(line));
 }
 
 void Trace::analytics(const std::string& name, double value,
                       const std::map<std::string, std::string>& params) {
-    ordered_json m;
-    m["name"] = name;
-    m["value"] = value;
-    m["params"] = ordered_json::object();
+    ordered_json line = lineOf(frame_, "analytics");
+    line["name"] = name;
+    line["value"] = value;
+    line["params"] = ordered_json::object();
     for (auto& [k, v] : params)
-        m["params"][k] = v;
-    emit("analytics", m.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+        line["params"][k] = v;
+    write(text(line));
 }
 
 void Trace::sound(const std::string& source, const std::string& clip) {
-    ordered_json m;
-    m["source"] = source;
-    m["clip"] = clip;
-    emit("sound", m.dump());
+    ordered_json line = lineOf(frame_, "sound");
+    line["source"] = source;
+    line["clip"] = clip;
+    write(text(line));
 }
 
 void Trace::vibrate() {
-    emit("vibrate", {});
+    write(text(lineOf(frame_, "vibrate")));
 }
 
 void Trace::ad(const std::string& placement, const std::string& notification) {
-    ordered_json m;
-    m["placement"] = placement;
-    m["notification"] = notification;
-    emit("ad", m.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+    ordered_json line = lineOf(frame_, "ad");
+    line["placement"] = placement;
+    line["notification"] = notification;
+    write(text(line));
 }
 
 void Trace::screenshot(const std::string& path) {
-    ordered_json m;
-    m["path"] = path;
-    emit("screenshot", m.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+    ordered_json line = lineOf(frame_, "screenshot");
+    line["path"] = path;
+    write(text(line));
 }
 
 void Trace::raw(const std::string& kind, const std::string& fieldsJson) {

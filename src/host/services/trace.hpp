@@ -42,6 +42,9 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    /// Writes one finished line (a JSON object without a line break).
+    void write(std::string text);
+    /// The members in `membersJson` (a JSON object) after frame and kind.
     void emit(const std::string& kind, const std::string& membersJson);
 
     std::ofstream file_;
