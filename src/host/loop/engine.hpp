@@ -123,6 +123,9 @@ public:
     int screenWidth() const { return config_.screenWidth; }
     int screenHeight() const { return config_.screenHeight; }
     void setScreenSize(int w, int h);
+    /// Asks the platform to end the run after this frame (the game's quit confirmation).
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
 
     // --- scenes ---
     /// Requests the scene with this build index; it replaces the current one at the start of the
@@ -266,6 +269,7 @@ private:
     uint64_t nextCreationOrder_ = 1;
     uint64_t nextObjectId_ = 1;
     bool flushing_ = false;
+    bool quitRequested_ = false;
 };
 
 } // namespace host
