@@ -19,7 +19,7 @@ void AdjustPosition::onCreate() {
 void AdjustPosition::onFirstFrame() {
     host::Vec3 p = gameObject().position();
     if (const host::Camera* camera = engine().mainCamera())
-        p.x = layout::worldAtPixel(engine(), *camera, {0.0f, 0.0f}).x + adjustPos.x;
+        p.x = layout::worldAtDesignPixel(engine(), *camera, {0.0f, 0.0f}).x + adjustPos.x;
     else
         host::log::warning("AdjustPosition on \"" + gameObject().path() +
                            "\" finds no camera; x stays");

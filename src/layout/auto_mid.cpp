@@ -13,9 +13,10 @@ void AutoMid::onFirstFrame() {
         host::log::warning("AutoMid on \"" + gameObject().path() + "\" finds no camera and stays");
         return;
     }
-    int middlePixel = engine().screenWidth() / 2; // integer halving: 1081 gives 540
+    // Integer halving of the design screen's width: 1081 gives 540.
+    int middlePixel = layout::designScreen(engine(), *camera).width / 2;
     host::Vec3 p = gameObject().position();
-    p.x = layout::worldAtPixel(engine(), *camera, {static_cast<float>(middlePixel), 0.0f}).x;
+    p.x = layout::worldAtDesignPixel(engine(), *camera, {static_cast<float>(middlePixel), 0.0f}).x;
     gameObject().setPosition(p);
 }
 

@@ -14,10 +14,9 @@ void BG2Autp::onFirstFrame() {
         return;
     }
     host::Vec3 p = gameObject().position();
-    p.x =
-        layout::worldAtPixel(engine(), *camera, {static_cast<float>(engine().screenWidth()), 0.0f})
-            .x;
-    p.y = layout::worldAtPixel(engine(), *camera, {0.0f, 0.0f}).y + kHeightAboveBottom;
+    layout::DesignScreen design = layout::designScreen(engine(), *camera);
+    p.x = layout::worldAtDesignPixel(engine(), *camera, {static_cast<float>(design.width), 0.0f}).x;
+    p.y = layout::worldAtDesignPixel(engine(), *camera, {0.0f, 0.0f}).y + kHeightAboveBottom;
     gameObject().setPosition(p);
 }
 

@@ -14,7 +14,7 @@ void BGAuto::onFirstFrame() {
         return;
     }
     host::Vec3 p = gameObject().position();
-    p.x = layout::worldAtPixel(engine(), *camera, {0.0f, 0.0f}).x;
+    p.x = layout::worldAtDesignPixel(engine(), *camera, {0.0f, 0.0f}).x;
     gameObject().setPosition(p);
 }
 

@@ -3,6 +3,7 @@
 #include "game/game_manager.hpp"
 #include "host/content/fields.hpp"
 #include "host/content/type_registry.hpp"
+#include "host/draw/camera.hpp"
 #include "host/loop/engine.hpp"
 #include "throwing/drag_object.hpp"
 
@@ -13,7 +14,13 @@ bool Platform::isPlatformTag(const std::string& tag) {
 }
 
 void Platform::onFirstFrame() {
-    host::Vec2 corner = engine().screenToWorld({0.0f, 0.0f});
+    // The left edge of the level's design area, so the throw is the same on every screen shape.
+    host::Vec2 corner{};
+    if (const host::Camera* camera = engine().mainCamera()) {
+        int w = engine().screenWidth(), h = engine().screenHeight();
+        host::PixelArea area = camera->designArea(w, h);
+        corner = camera->screenToWorld({area.x, area.y}, w, h);
+    }
     host::Vec3 p = gameObject().position();
     gameObject().setPosition({corner.x, p.y, p.z});
 }

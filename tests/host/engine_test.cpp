@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/content/fields.hpp"
+#include "host/draw/camera.hpp"
 #include "host/content/type_registry.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
@@ -310,6 +311,52 @@ TEST_F(EngineTest, ScreenToWorldFollowsTheCamera) {
     host::Vec2 back = e->worldToScreen(e->screenToWorld({123, 456}));
     EXPECT_NEAR(back.x, 123, 1e-3);
     EXPECT_NEAR(back.y, 456, 1e-3);
+}
+
+// A camera with a design area shows it whole on every screen: narrower screens see more height,
+// wider ones more width, and the design area's corners land on the pixels designArea names.
+TEST_F(EngineTest, ACameraKeepsItsDesignAreaWholeOnEveryScreenShape) {
+    testing_support::ContentFixture content;
+    content.scene("s",
+                  R"({"objects": [{"name": "Cam", "tag": "MainCamera", "position": [1, -0.39, -10],
+        "components": [{"type": "Camera", "orthographicSize": 8, "designAspect": 0.5625}]}]})");
+    auto e = start(content);
+    e->frame(kFrame);
+    const host::Camera& cam = *e->mainCamera();
+    struct Case {
+        int w, h;
+        float halfHeight;     // of the view
+        host::PixelArea area; // pixels showing the design area
+    };
+    const Case cases[] = {
+        {540, 960, 8.0f, {0, 0, 540, 960}},                   // the design shape itself
+        {540, 1170, 8.0f * 0.5625f * 1170 / 540, {0, 105, 540, 960}}, // taller: a band
+        {720, 1600, 8.0f * 0.5625f * 1600 / 720, {0, 160, 720, 1280}},
+        {768, 1024, 8.0f, {96, 0, 576, 1024}},                // wider: a column
+        {1280, 720, 8.0f, {437.5f, 0, 405, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_NEAR(cam.viewHalfHeight(c.w, c.h), c.halfHeight, 1e-4);
+        host::PixelArea a = cam.designArea(c.w, c.h);
+        EXPECT_NEAR(a.x, c.area.x, 1e-3);
+        EXPECT_NEAR(a.y, c.area.y, 1e-3);
+        EXPECT_NEAR(a.width, c.area.width, 1e-3);
+        EXPECT_NEAR(a.height, c.area.height, 1e-3);
+        // The design area's corners are the same world points on every screen.
+        host::Vec2 low = cam.screenToWorld({a.x, a.y}, c.w, c.h);
+        host::Vec2 high = cam.screenToWorld({a.x + a.width, a.y + a.height}, c.w, c.h);
+        EXPECT_NEAR(low.x, 1 - 8 * 0.5625f, 1e-4);
+        EXPECT_NEAR(high.x, 1 + 8 * 0.5625f, 1e-4);
+        EXPECT_NEAR(low.y, -0.39f - 8, 1e-4);
+        EXPECT_NEAR(high.y, -0.39f + 8, 1e-4);
+    }
+    // Without a design aspect the orthographic size is always half the view.
+    host::Camera plain;
+    EXPECT_EQ(plain.viewHalfHeight(540, 1170), plain.orthographicSize);
+    host::PixelArea whole = plain.designArea(1280, 720);
+    EXPECT_EQ(whole.width, 1280);
+    EXPECT_EQ(whole.height, 720);
 }
 
 } // namespace

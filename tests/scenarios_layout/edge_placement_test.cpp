@@ -18,11 +18,15 @@ using tossaro::Session;
 constexpr float kTolerance = 1e-4f; // world units
 
 struct Screen {
-    int width, height; // pixels
-    float cx, cy;      // main camera position
-    float h;           // its orthographic size (half the view height)
-    // Edges of the view in world units.
-    float halfWidth() const { return h * static_cast<float>(width) / static_cast<float>(height); }
+    int width, height;        // pixels
+    float cx, cy;             // main camera position
+    float h;                  // its orthographic size
+    float designAspect = 0.0f; // of the camera's design area; 0: none
+    // Edges in world units of the view, or of the design area when the camera has one.
+    float halfWidth() const {
+        return designAspect > 0.0f ? h * designAspect
+                                   : h * static_cast<float>(width) / static_cast<float>(height);
+    }
     float left() const { return cx - halfWidth(); }
     float right() const { return cx + halfWidth(); }
     float bottom() const { return cy - h; }
@@ -36,7 +40,8 @@ std::string level(const Screen& s) {
         {"name": "Main Camera", "tag": "MainCamera", "position": [)" +
            std::to_string(s.cx) + ", " + std::to_string(s.cy) +
            R"(, -10], "components": [{"type": "Camera", "orthographicSize": )" +
-           std::to_string(s.h) + R"(}]},
+           std::to_string(s.h) + R"(, "designAspect": )" + std::to_string(s.designAspect) +
+           R"(}]},
         {"name": "Other Camera", "components": [{"type": "Camera", "orthographicSize": 1}]},
         {"name": "Left", "position": [3, 1.5, 2], "components": [{"type": "BGAuto"}]},
         {"name": "Middle", "position": [3, 1.5, 2], "components": [{"type": "AutoMid"}]},
@@ -78,6 +83,10 @@ const Screen kScreens[] = {
     {1080, 1920, 1.0f, 2.0f, 5.0f},
     {1080, 2340, -0.5f, 0.0f, 12.0f},
     {1440, 1080, 0.0f, 0.0f, 3.0f},
+    // With the levels' 9:16 design area: a landscape window, a tall phone, a tablet.
+    {1280, 720, 0.0f, -0.39f, 7.96f, 0.5625f},
+    {540, 1170, 0.0f, -0.39f, 7.96f, 0.5625f},
+    {768, 1024, 1.0f, 2.0f, 5.0f, 0.5625f},
 };
 
 TEST_F(EdgePlacement, TheLeftAndRightEdgesAndTenUnitsAboveTheBottom) {
@@ -93,6 +102,8 @@ TEST_F(EdgePlacement, TheLeftAndRightEdgesAndTenUnitsAboveTheBottom) {
         EXPECT_NEAR(right.x, s.right(), kTolerance);
         EXPECT_NEAR(right.y, s.bottom() + 10.0f, kTolerance);
         EXPECT_EQ(right.z, 2.0f);
+        // The launch platform sits at the same left edge, so the throw is the same everywhere.
+        EXPECT_NEAR(at("Stage/Platform").x, s.left(), kTolerance);
     }
 }
 

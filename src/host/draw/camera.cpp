@@ -9,12 +9,32 @@ namespace host {
 void Camera::visit(Fields& f) {
     f.field("orthographicSize", orthographicSize);
     f.require(orthographicSize > 0.0f, "orthographicSize", "must be greater than 0");
+    f.field("designAspect", designAspect);
+    f.require(designAspect >= 0.0f && designAspect <= 100.0f, "designAspect",
+              "must lie between 0 (none) and 100");
     f.field("backgroundColor", backgroundColor);
+}
+
+float Camera::viewHalfHeight(int width, int height) const {
+    if (designAspect <= 0.0f || width <= 0 || height <= 0) return orthographicSize;
+    float a = static_cast<float>(width) / static_cast<float>(height);
+    return a < designAspect ? orthographicSize * designAspect / a : orthographicSize;
+}
+
+PixelArea Camera::designArea(int width, int height) const {
+    auto w = static_cast<float>(width), h = static_cast<float>(height);
+    if (designAspect <= 0.0f || width <= 0 || height <= 0) return {0.0f, 0.0f, w, h};
+    if (w / h > designAspect) {
+        float dw = h * designAspect;
+        return {(w - dw) * 0.5f, 0.0f, dw, h};
+    }
+    float dh = w / designAspect;
+    return {0.0f, (h - dh) * 0.5f, w, dh};
 }
 
 Vec2 Camera::screenToWorld(Vec2 px, int width, int height) const {
     Vec2 c = gameObject().position().xy();
-    float h = orthographicSize;
+    float h = viewHalfHeight(width, height);
     float a = static_cast<float>(width) / static_cast<float>(height);
     return {c.x + (px.x / static_cast<float>(width) - 0.5f) * 2.0f * h * a,
             c.y + (px.y / static_cast<float>(height) - 0.5f) * 2.0f * h};
@@ -22,7 +42,7 @@ Vec2 Camera::screenToWorld(Vec2 px, int width, int height) const {
 
 Vec2 Camera::worldToScreen(Vec2 w, int width, int height) const {
     Vec2 c = gameObject().position().xy();
-    float h = orthographicSize;
+    float h = viewHalfHeight(width, height);
     float a = static_cast<float>(width) / static_cast<float>(height);
     return {((w.x - c.x) / (2.0f * h * a) + 0.5f) * static_cast<float>(width),
             ((w.y - c.y) / (2.0f * h) + 0.5f) * static_cast<float>(height)};

@@ -272,7 +272,7 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
     SDL_RenderClear(renderer_);
     if (!camera) return;
 
-    WorldView view{camera->gameObject().position().xy(), camera->orthographicSize,
+    WorldView view{camera->gameObject().position().xy(), camera->viewHalfHeight(width, height),
                    static_cast<float>(width), static_cast<float>(height)};
     float ppu = view.pixelsPerUnit();
 
