@@ -67,6 +67,51 @@ TEST_F(CanvasTest, AnchorsPivotAndStretchPlaceWidgetsInCanvasUnits) {
     EXPECT_FLOAT_EQ(host::ui::scaleFactor(1080, 960), 0.5f);
 }
 
+// A notch of 60 px at the top and a bar of 40 px at the bottom (540 x 960: 2 canvas units a
+// pixel): widgets keep clear of them, backdrops still fill the screen, and a button on a backdrop
+// keeps clear too.
+TEST_F(CanvasTest, SafeInsetsKeepWidgetsClearWhileBackdropsFillTheScreen) {
+    testing_support::ContentFixture content;
+    content.scene("s", R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+  {"name": "Corner", "components": [{"type": "RectWidget", "anchorMin": [1, 1], "anchorMax": [1, 1],
+                                      "pivot": [1, 1], "anchoredPosition": [-20, -30], "size": [100, 50]}]},
+  {"name": "Dim", "components": [{"type": "RectWidget", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "Image"}],
+   "children": [
+     {"name": "Shade", "components": [{"type": "RectWidget", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}]},
+     {"name": "Close", "components": [{"type": "RectWidget", "anchorMin": [0, 1], "anchorMax": [0, 1],
+                                       "pivot": [0, 1], "size": [100, 100]}, {"type": "Image"}, {"type": "Button"}]}]},
+  {"name": "Strip", "components": [{"type": "RectWidget", "anchorMin": [0, 0], "anchorMax": [1, 0],
+                                     "pivot": [0.5, 0], "size": [0, 120]}]}
+]}]})");
+    auto e = start(content);
+    e->setSafeInsets({10, 40, 0, 60});
+    auto rectOf = [&](const char* path) {
+        return host::ui::widgetRect(*e->findObject(path)->getComponent<host::RectWidget>(), 540,
+                                    960);
+    };
+    host::Rect corner = rectOf("UI/Corner");
+    EXPECT_FLOAT_EQ(corner.y + corner.h, 1920 - 120 - 30);
+    EXPECT_FLOAT_EQ(corner.x + corner.w, 1080 - 20);
+    for (const char* backdrop : {"UI/Dim", "UI/Dim/Shade"}) {
+        host::Rect r = rectOf(backdrop);
+        EXPECT_FLOAT_EQ(r.x, 0) << backdrop;
+        EXPECT_FLOAT_EQ(r.y, 0) << backdrop;
+        EXPECT_FLOAT_EQ(r.w, 1080) << backdrop;
+        EXPECT_FLOAT_EQ(r.h, 1920) << backdrop;
+    }
+    host::Rect close = rectOf("UI/Dim/Close");
+    EXPECT_FLOAT_EQ(close.x, 20);
+    EXPECT_FLOAT_EQ(close.y + close.h, 1920 - 120);
+    // Stretched along one side only: it lays out inside the safe area, above the bottom bar.
+    host::Rect strip = rectOf("UI/Strip");
+    EXPECT_FLOAT_EQ(strip.x, 20);
+    EXPECT_FLOAT_EQ(strip.y, 80);
+    EXPECT_FLOAT_EQ(strip.w, 1060);
+    // Clicks follow the laid-out rectangles.
+    EXPECT_EQ(host::ui::buttonAt(*e, {70, 1750}), e->findObject("UI/Dim/Close")->getComponent<host::Button>());
+    EXPECT_EQ(host::ui::buttonAt(*e, {70, 1870}), nullptr);
+}
+
 TEST_F(CanvasTest, ClicksReachTheTopmostCatcherAndBubbleFromIcons) {
     testing_support::ContentFixture content;
     content.scene("s", kScene);

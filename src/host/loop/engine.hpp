@@ -53,6 +53,12 @@ class TweenSystem;
 class Button;
 struct Staging;
 
+/// Screen margins (pixels) that a notch, rounded corners or system bars cover: the HUD lays out
+/// inside them, the world and full-screen backdrops still fill the whole screen.
+struct SafeInsets {
+    float left = 0, bottom = 0, right = 0, top = 0;
+};
+
 struct EngineConfig {
     std::string contentDir = TOSSARO_CONTENT_DIR;
     /// Folder of the settings database; empty keeps the settings in memory (tests).
@@ -63,6 +69,7 @@ struct EngineConfig {
     std::string language = "en";
     /// Pictures folder of the photo gallery; empty: the user's pictures folder.
     std::string picturesDir;
+    SafeInsets safeInsets;
 };
 
 /// Feeds input events into a frame (scripted files, the window's event queue).
@@ -123,6 +130,8 @@ public:
     int screenWidth() const { return config_.screenWidth; }
     int screenHeight() const { return config_.screenHeight; }
     void setScreenSize(int w, int h);
+    const SafeInsets& safeInsets() const { return config_.safeInsets; }
+    void setSafeInsets(SafeInsets insets) { config_.safeInsets = insets; }
     /// Asks the platform to end the run after this frame (the game's quit confirmation).
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }

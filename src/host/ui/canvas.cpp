@@ -33,16 +33,58 @@ Vec2 screenToCanvas(Vec2 px, int w, int h) {
 
 namespace {
 
-Rect parentRect(const GameObject& o, int w, int h) {
-    for (const GameObject* p = o.parent(); p; p = p->parent()) {
-        if (RectWidget* r = p->getComponent<RectWidget>()) return widgetRect(*r, w, h);
-        if (Canvas* c = p->getComponent<Canvas>()) {
-            Vec2 size = canvasSize(w, h, c->referenceResolution);
-            return {0, 0, size.x, size.y};
-        }
-    }
-    Vec2 size = canvasSize(w, h);
+// The whole canvas and its safe part, in canvas units.
+Rect wholeCanvas(int w, int h, Vec2 ref) {
+    Vec2 size = canvasSize(w, h, ref);
     return {0, 0, size.x, size.y};
+}
+
+Rect safeCanvas(const GameObject& o, int w, int h, Vec2 ref) {
+    const SafeInsets& in = o.engine().safeInsets();
+    float s = scaleFactor(w, h, ref);
+    Rect whole = wholeCanvas(w, h, ref);
+    float left = std::max(0.0f, in.left) / s, bottom = std::max(0.0f, in.bottom) / s;
+    float right = std::max(0.0f, in.right) / s, top = std::max(0.0f, in.top) / s;
+    return {left, bottom, std::max(0.0f, whole.w - left - right),
+            std::max(0.0f, whole.h - bottom - top)};
+}
+
+bool stretchedOverParent(const RectWidget& r) {
+    return r.anchorMin.x == 0.0f && r.anchorMin.y == 0.0f && r.anchorMax.x == 1.0f &&
+           r.anchorMax.y == 1.0f && r.size.x == 0.0f && r.size.y == 0.0f &&
+           r.anchoredPosition.x == 0.0f && r.anchoredPosition.y == 0.0f;
+}
+
+// The canvas above an object and the reference resolution; nullptr when none.
+const Canvas* canvasOf(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (Canvas* c = p->getComponent<Canvas>()) return c;
+    return nullptr;
+}
+
+// A backdrop: stretched over the canvas itself or over another backdrop.
+bool isBackdrop(const GameObject& o) {
+    const RectWidget* r = o.getComponent<RectWidget>();
+    if (!r || !stretchedOverParent(*r)) return false;
+    for (const GameObject* p = o.parent(); p; p = p->parent()) {
+        if (p->getComponent<Canvas>()) return true;
+        if (p->getComponent<RectWidget>()) return isBackdrop(*p);
+    }
+    return true;
+}
+
+// The rectangle the children of `p` lay out in.
+Rect childArea(const GameObject& p, int w, int h) {
+    const Canvas* c = canvasOf(p);
+    Vec2 ref = c ? c->referenceResolution : Vec2{1080.0f, 1920.0f};
+    if (p.getComponent<Canvas>() || isBackdrop(p)) return safeCanvas(p, w, h, ref);
+    return widgetRect(*p.getComponent<RectWidget>(), w, h);
+}
+
+Rect parentRect(const GameObject& o, int w, int h) {
+    for (const GameObject* p = o.parent(); p; p = p->parent())
+        if (p->getComponent<RectWidget>() || p->getComponent<Canvas>()) return childArea(*p, w, h);
+    return safeCanvas(o, w, h, {1080.0f, 1920.0f});
 }
 
 void collect(GameObject& o, std::vector<RectWidget*>& out) {
@@ -55,6 +97,10 @@ void collect(GameObject& o, std::vector<RectWidget*>& out) {
 } // namespace
 
 Rect widgetRect(const RectWidget& widget, int w, int h) {
+    if (isBackdrop(widget.gameObject())) {
+        const Canvas* c = canvasOf(widget.gameObject());
+        return wholeCanvas(w, h, c ? c->referenceResolution : Vec2{1080.0f, 1920.0f});
+    }
     Rect parent = parentRect(widget.gameObject(), w, h);
     float minX = parent.x + parent.w * widget.anchorMin.x;
     float maxX = parent.x + parent.w * widget.anchorMax.x;

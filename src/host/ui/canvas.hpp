@@ -7,6 +7,13 @@
 // (anchorMin..anchorMax); with equal anchors the widget has `size` and its
 // pivot sits at the anchor point plus `anchoredPosition`; with stretched
 // anchors `size` is added to the stretched span (negative shrinks it).
+//
+// The engine's safe insets keep widgets clear of notches and system bars: a
+// widget directly under the canvas lays out inside the safe area, except a
+// backdrop (anchors stretched over the whole canvas with no size change),
+// which covers the whole screen while its own children lay out inside the
+// safe area again. So dim layers and menu panels fill the screen and every
+// button and text stays reachable.
 
 #include <vector>
 
