@@ -16,5 +16,9 @@ int main(int argc, char** argv) {
         std::cout << tossaro::usageText();
         return 0;
     }
+    if (options->version) {
+        std::cout << tossaro::versionText() << "\n";
+        return 0;
+    }
     return tossaro::runGame(*options);
 }

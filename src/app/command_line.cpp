@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include <SDL.h>
@@ -11,6 +12,14 @@
 #include "host/log.hpp"
 #include "host/loop/sdl_platform.hpp"
 #include "host/services/ads.hpp"
+
+#ifndef TOSSARO_VERSION
+#define TOSSARO_VERSION "0.0.0"
+#endif
+// The install prefix's data folder as seen from its bin/ folder.
+#ifndef TOSSARO_DATA_FROM_BIN
+#define TOSSARO_DATA_FROM_BIN "../share/tossaro"
+#endif
 
 namespace tossaro {
 
@@ -29,7 +38,44 @@ const char* usageText() {
            "  --size WxH          screen size in pixels (default 540x960)\n"
            "  --ads SETTINGS      advert service settings, e.g. "
            "fill=0.5,latency=2,countdown=3,validate=0\n"
-           "  --gallery DIR       pictures folder of the photo gallery\n";
+           "  --gallery DIR       pictures folder of the photo gallery\n"
+           "  --content DIR       the game's content folder (default: content/ beside the\n"
+           "                      binary, else ../share/tossaro/content from it)\n"
+           "  --verbose           information lines on the terminal too\n"
+           "  --version           print the version and exit\n"
+           "  --help              print this help and exit\n"
+           "Without --data-dir a window keeps its settings in the user data folder and a\n"
+           "headless run keeps them in memory.\n";
+}
+
+std::string versionText() {
+    return std::string("tossaro ") + TOSSARO_VERSION;
+}
+
+std::vector<std::string> contentCandidates(const std::string& explicitDir,
+                                           const std::string& binaryDir) {
+    if (!explicitDir.empty()) return {explicitDir};
+    if (binaryDir.empty()) return {};
+    namespace fs = std::filesystem;
+    fs::path bin(binaryDir);
+    // Lexically, so that a symlinked bin/ still finds its own prefix's share/ folder.
+    return {(bin / "content").lexically_normal().string(),
+            (bin / TOSSARO_DATA_FROM_BIN / "content").lexically_normal().string()};
+}
+
+std::string findContent(const std::string& explicitDir, const std::string& binaryDir,
+                        std::string& error) {
+    std::vector<std::string> candidates = contentCandidates(explicitDir, binaryDir);
+    std::error_code ec;
+    for (const std::string& dir : candidates)
+        if (std::filesystem::is_regular_file(std::filesystem::path(dir) / "scenes.json", ec))
+            return dir;
+    error = "the game's content (a folder with scenes.json) was not found; looked in:";
+    for (const std::string& dir : candidates)
+        error += "\n  " + dir;
+    if (candidates.empty()) error += "\n  (nowhere: the folder of the binary is unknown)";
+    if (explicitDir.empty()) error += "\nGive the content folder with --content DIR.";
+    return {};
 }
 
 namespace {
@@ -55,6 +101,10 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--frames") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -90,7 +140,7 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             }
             o.ads = *v;
         } else if (a == "--scene" || a == "--input" || a == "--trace" || a == "--screenshot" ||
-                   a == "--data-dir" || a == "--lang" || a == "--gallery") {
+                   a == "--data-dir" || a == "--lang" || a == "--gallery" || a == "--content") {
             auto v = value();
             if (!v) return std::nullopt;
             if (a == "--scene") o.scene = *v;
@@ -100,6 +150,7 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             if (a == "--data-dir") o.dataDir = *v;
             if (a == "--lang") o.language = *v;
             if (a == "--gallery") o.picturesDir = *v;
+            if (a == "--content") o.contentDir = *v;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
@@ -122,6 +173,15 @@ std::string systemLanguage() {
     return tag;
 }
 
+std::string binaryDir() {
+    std::string dir;
+    if (char* p = SDL_GetBasePath()) {
+        dir = p;
+        SDL_free(p);
+    }
+    return dir;
+}
+
 std::string defaultDataDir() {
     std::string dir;
     if (char* p = SDL_GetPrefPath("Tossaro", "tossaro")) {
@@ -134,8 +194,25 @@ std::string defaultDataDir() {
 } // namespace
 
 int runGame(const RunOptions& options) {
+    // SDL's own application-level messages stay off the terminal unless asked for.
+    if (options.verbose)
+        SDL_LogSetAllPriority(SDL_LOG_PRIORITY_INFO);
+    else
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_WARN);
+
+    std::string contentError;
+    std::string contentDir = findContent(options.contentDir, binaryDir(), contentError);
+    if (contentDir.empty()) {
+        std::cerr << "tossaro: " << contentError << "\n";
+        return 2;
+    }
     SessionConfig sc;
-    sc.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    sc.contentDir = contentDir; // never the build's source folder: the game may be installed
+    // A headless run (tests, tools) never touches the player's save unless given a folder.
+    if (!options.dataDir.empty())
+        sc.dataDir = options.dataDir;
+    else if (!options.headless)
+        sc.dataDir = defaultDataDir();
     sc.traceFile = options.traceFile;
     sc.language = options.language.empty() ? systemLanguage() : options.language;
     sc.seed = options.seed;
@@ -143,6 +220,7 @@ int runGame(const RunOptions& options) {
     sc.height = options.height;
     sc.picturesDir = options.picturesDir;
     sc.echoLog = true;
+    sc.verboseLog = options.verbose;
 
     // Bad input files and settings are errors before the first frame.
     std::vector<ScriptedEvent> script;
@@ -189,10 +267,11 @@ int runGame(const RunOptions& options) {
     int code = 0;
     if (options.headless) {
         int frames = options.frames < 0 ? 600 : options.frames;
-        if (frames > 0) {
+        for (int i = 0; i < frames; ++i) {
             session.runFrames(1);
-            if (loadFailed()) return 2;
-            session.runFrames(frames - 1);
+            if (i == 0 && loadFailed()) return 2;
+            // The game's quit confirmation ends the run after the frame that asked.
+            if (session.engine().quitRequested()) break;
         }
         if (!options.screenshotFile.empty() && !session.renderTo(options.screenshotFile)) code = 1;
     } else {

@@ -48,6 +48,7 @@ bool loadAdSettings(const std::string& contentDir, host::AdSettings& out, std::s
 Session::Session(SessionConfig config) : config_(std::move(config)) {
     registerAllTypes();
     host::log::setStderr(config_.echoLog);
+    host::log::setStderrLevel(config_.verboseLog ? host::LogLevel::Info : host::LogLevel::Warning);
     trace_ = std::make_unique<host::Trace>(config_.traceFile);
     host::EngineConfig ec;
     ec.contentDir = config_.contentDir;
@@ -79,6 +80,7 @@ Session::~Session() {
     screenRenderer_.reset();
     engine_.reset();
     host::log::setStderr(true);
+    host::log::setStderrLevel(host::LogLevel::Warning);
 }
 
 bool Session::openScene(const std::string& name) {

@@ -35,7 +35,8 @@ struct SessionConfig {
     uint64_t seed = 1;
     int width = 540;
     int height = 960;
-    bool echoLog = false;    // log lines on stderr too
+    bool echoLog = false;    // warning and error lines on stderr too
+    bool verboseLog = false; // with echoLog: information lines on stderr as well
     std::string picturesDir; // photo gallery folder; empty: the user's pictures folder
 };
 

@@ -22,6 +22,7 @@ namespace {
 
 struct State {
     bool toStderr = true;
+    LogLevel stderrLowest = LogLevel::Warning;
     std::FILE* file = nullptr;
     int nextId = 1;
     std::map<int, std::function<void(const LogLine&)>> listeners;
@@ -37,7 +38,8 @@ State& state() {
 void write(LogLevel level, std::string_view text) {
     State& s = state();
     LogLine line{level, std::string(text)};
-    if (s.toStderr) std::fprintf(stderr, "[%s] %s\n", logLevelName(level), line.text.c_str());
+    if (s.toStderr && level >= s.stderrLowest)
+        std::fprintf(stderr, "[%s] %s\n", logLevelName(level), line.text.c_str());
     if (s.file) {
         std::fprintf(s.file, "[%s] %s\n", logLevelName(level), line.text.c_str());
         std::fflush(s.file);
@@ -64,6 +66,10 @@ void error(std::string_view text) {
 
 void setStderr(bool on) {
     state().toStderr = on;
+}
+
+void setStderrLevel(LogLevel lowest) {
+    state().stderrLowest = lowest;
 }
 
 void setFile(const std::string& path) {

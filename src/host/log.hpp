@@ -28,6 +28,9 @@ void write(LogLevel level, std::string_view text);
 
 /// Echo lines on stderr (on by default; tests and tools turn it off).
 void setStderr(bool on);
+/// The lowest level echoed on stderr. Warning by default: information lines reach the
+/// listeners (the trace) and the log file, and the terminal only when this is Info (--verbose).
+void setStderrLevel(LogLevel lowest);
 /// Append lines to a file as well; an empty path closes it.
 void setFile(const std::string& path);
 

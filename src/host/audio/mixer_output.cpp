@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -14,6 +15,41 @@ namespace {
 constexpr int kSampleRate = 44100;  // frames per second
 constexpr int kBufferFrames = 1024; // about 23 ms: short enough for impact sounds
 bool g_open = false;                // SDL_mixer has one set of channels per process
+
+#if defined(__linux__) && !defined(__ANDROID__)
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+bool hasPlaybackDevice() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("pcmC") && name.ends_with("p")) return true;
+    }
+    return false;
+}
+
+// SDL tries every driver it was built with, and ALSA's library prints a page of errors on the
+// terminal where there is no sound card. Only the drivers that have something to talk to are
+// offered, in SDL's own order; "" when there is none.
+std::string usableAudioDrivers() {
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    std::string run = runtime ? runtime : "";
+    std::vector<std::string> drivers;
+    if (SDL_getenv("PULSE_SERVER") || (!run.empty() && exists(run + "/pulse/native")))
+        drivers.push_back("pulseaudio");
+    if (hasPlaybackDevice()) drivers.push_back("alsa");
+    if (SDL_getenv("PIPEWIRE_REMOTE") || (!run.empty() && exists(run + "/pipewire-0")))
+        drivers.push_back("pipewire");
+    if (exists("/dev/dsp")) drivers.push_back("dsp");
+    std::string list;
+    for (const std::string& d : drivers)
+        list += (list.empty() ? "" : ",") + d;
+    return list;
+}
+#endif
 } // namespace
 
 std::unique_ptr<MixerOutput> MixerOutput::open() {
@@ -21,6 +57,18 @@ std::unique_ptr<MixerOutput> MixerOutput::open() {
         log::warning("Audio: a mixer output is already open; this one stays silent");
         return nullptr;
     }
+#if defined(__linux__) && !defined(__ANDROID__)
+    // A driver the player chose (SDL_AUDIODRIVER) is used as given.
+    const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
+    if (!chosen || !*chosen) {
+        std::string drivers = usableAudioDrivers();
+        if (drivers.empty()) {
+            log::info("Audio: no sound card or sound server was found; the game stays silent");
+            return nullptr;
+        }
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log::warning(std::string("Audio: no audio device, the game stays silent (") +
                      SDL_GetError() + ")");

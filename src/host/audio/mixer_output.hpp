@@ -21,6 +21,9 @@ public:
     /// Opens the default audio device (44.1 kHz stereo, a short buffer). Returns nullptr after
     /// one warning when no device can be opened, or while another MixerOutput is open; the game
     /// then stays silent. Install the result with setAudioOutput (nullptr keeps it silent).
+    /// On a Linux desktop without SDL_AUDIODRIVER set, only drivers with a sound server or a
+    /// sound card to talk to are tried, so a machine without sound opens nothing and writes one
+    /// information line instead of the sound libraries' errors on the terminal.
     static std::unique_ptr<MixerOutput> open();
     /// Halts every channel, frees the clips, closes the device and uninstalls itself when it is
     /// the installed output.

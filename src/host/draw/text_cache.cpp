@@ -7,9 +7,11 @@
 #include <SDL_ttf.h>
 
 #include "host/log.hpp"
+#include "host/loop/engine.hpp"
 
-#ifndef TOSSARO_FONT_PATH
-#define TOSSARO_FONT_PATH ""
+// The install prefix's data folder as seen from its bin/ folder.
+#ifndef TOSSARO_DATA_FROM_BIN
+#define TOSSARO_DATA_FROM_BIN "../share/tossaro"
 #endif
 
 namespace host {
@@ -17,19 +19,30 @@ namespace host {
 namespace {
 constexpr uint64_t kKeepFrames = 120; // drawn frames a text texture survives unused
 constexpr const char* kFontFile = "wqy-microhei.ttc";
+// Where the Debian package fonts-wqy-microhei puts it.
+constexpr const char* kSystemFontDir = "/usr/share/fonts/truetype/wqy";
 } // namespace
 
 std::string TextCache::defaultFontPath() {
-    std::vector<std::string> candidates;
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates;
+    // The fonts/ folder beside the content: the build tree's and an install's share/tossaro/.
+    if (Engine* engine = Engine::current(); engine && !engine->config().contentDir.empty())
+        candidates.push_back(fs::path(engine->config().contentDir) / ".." / "fonts" / kFontFile);
     if (char* base = SDL_GetBasePath()) {
-        candidates.push_back(std::string(base) + "content-extra/font/" + kFontFile);
+        fs::path bin(base);
         SDL_free(base);
+        candidates.push_back(bin / "fonts" / kFontFile);
+        candidates.push_back(bin / TOSSARO_DATA_FROM_BIN / "fonts" / kFontFile);
     }
-    candidates.emplace_back(TOSSARO_FONT_PATH);
+    candidates.push_back(fs::path(kSystemFontDir) / kFontFile);
     std::error_code ec;
-    for (const std::string& c : candidates)
-        if (!c.empty() && std::filesystem::exists(c, ec)) return c;
-    return candidates.back();
+    for (fs::path& c : candidates) {
+        // Lexically, so that a symlinked content folder still finds the fonts beside it.
+        c = c.lexically_normal();
+        if (fs::is_regular_file(c, ec)) return c.string();
+    }
+    return candidates.back().string(); // the warning at first use names the usual place
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath)

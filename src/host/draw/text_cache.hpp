@@ -40,7 +40,8 @@ public:
     void endFrame();
     void clear();
 
-    /// The font the game ships with (next to the executable, else where the build put it).
+    /// The font the game ships with: in fonts/ beside the current engine's content folder,
+    /// beside the binary or in its install prefix's share/tossaro/fonts, else the system's.
     static std::string defaultFontPath();
 
 private:

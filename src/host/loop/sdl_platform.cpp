@@ -5,15 +5,21 @@
 #include <stdexcept>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include "host/draw/sdl_renderer.hpp"
 #include "host/log.hpp"
 
 namespace host {
 
+// The icon art (dist/tossaro.svg), built into the binary by CMake so that the window has its
+// icon wherever the game is installed.
+extern const char kGameIconSvg[];
+
 namespace {
 
 constexpr double kFallbackFrameSeconds = 1.0 / 60.0; // frame pacing without vsync, seconds
+constexpr int kWindowIconPixels = 64;                // window managers scale it from there
 
 std::optional<Key> keyOf(SDL_Keycode k) {
     switch (k) {
@@ -85,6 +91,15 @@ SdlPlatform::SdlPlatform(Engine& engine, WindowConfig config, InputSource* chain
         vsync_ =
             (info.flags & SDL_RENDERER_PRESENTVSYNC) && (info.flags & SDL_RENDERER_ACCELERATED);
 
+    SDL_SetWindowMinimumSize(window_, std::min(config_.minWidth, config_.width),
+                             std::min(config_.minHeight, config_.height));
+    if (SDL_Surface* icon = iconSurface(kWindowIconPixels)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    } else {
+        log::warning(std::string("The window icon cannot be drawn: ") + SDL_GetError());
+    }
+
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     engine_.setRenderer(renderer_.get());
     engine_.setInputSource(this);
@@ -99,6 +114,27 @@ SdlPlatform::~SdlPlatform() {
     SDL_DestroyRenderer(sdlRenderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+SDL_Surface* SdlPlatform::iconSurface(int size) {
+    SDL_RWops* svg = SDL_RWFromConstMem(kGameIconSvg, static_cast<int>(SDL_strlen(kGameIconSvg)));
+    if (!svg) return nullptr;
+    SDL_Surface* drawn = IMG_LoadSizedSVG_RW(svg, size, size);
+    SDL_RWclose(svg);
+    if (!drawn) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(drawn);
+    return rgba;
+}
+
+void SdlPlatform::toggleFullscreen() {
+    Uint32 mode = fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(window_, mode) != 0)
+        log::warning(std::string("Fullscreen could not be switched: ") + SDL_GetError());
+}
+
+bool SdlPlatform::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void SdlPlatform::updateScreenSize() {
@@ -198,10 +234,15 @@ void SdlPlatform::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         if (e.key.repeat) break;
-        std::optional<Key> key = keyOf(e.key.keysym.sym);
+        SDL_Keycode sym = e.key.keysym.sym;
+        bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+        if (sym == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
+            if (e.type == SDL_KEYDOWN) toggleFullscreen();
+            break;
+        }
+        std::optional<Key> key = keyOf(sym);
         if (!key) break;
         push(e.type == SDL_KEYDOWN ? T::KeyDown : T::KeyUp, {}, 0, *key);
-        if (*key == Key::Escape && e.type == SDL_KEYDOWN) quit_ = true;
         break;
     }
     default:
@@ -217,6 +258,7 @@ void SdlPlatform::poll(Engine& engine, uint64_t frame, Input& input) {
 }
 
 bool SdlPlatform::step() {
+    if (engine_.quitRequested()) quit_ = true;
     if (quit_ || (config_.frames >= 0 && framesRun_ >= config_.frames)) return false;
     SDL_Event e;
     // Minimised: sleep until the window system has something to say.
@@ -239,6 +281,8 @@ bool SdlPlatform::step() {
     engine_.frame(real);
     ++framesRun_;
     SDL_RenderPresent(sdlRenderer_);
+    // The game's quit confirmation: this frame was the last one.
+    if (engine_.quitRequested()) quit_ = true;
 
     if (!vsync_) {
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;

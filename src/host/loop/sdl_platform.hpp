@@ -3,6 +3,11 @@
 // events translated to the engine's input, and the windowed main loop. step()
 // runs one display frame, so a platform with its own loop (a browser) can call
 // it instead of run().
+//
+// Every key the game knows, Escape included, goes to the game; the window keeps
+// F11 and Alt+Enter (fullscreen on the desktop's resolution and back) for itself.
+// The run ends when the window is closed, or after the frame in which the game
+// called Engine::requestQuit().
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +18,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace host {
@@ -27,6 +33,10 @@ struct WindowConfig {
     int frames = -1;
     /// Saved as PNG after the last frame ("" for none).
     std::string screenshotFile;
+    /// The player cannot make the window smaller than this (points), nor than the size it
+    /// opened at when that is smaller.
+    int minWidth = 320;
+    int minHeight = 480;
 };
 
 class SdlPlatform final : public InputSource {
@@ -41,7 +51,7 @@ public:
 
     /// One display frame: events, then a game frame of the real time passed (none while the
     /// window is minimised or the app is in the background), then present. False once the
-    /// player quit or the frame count is reached.
+    /// window was closed, the game asked to quit, or the frame count is reached.
     bool step();
     /// Steps until quit; returns 0, or 1 when the screenshot could not be saved.
     int run();
@@ -50,6 +60,14 @@ public:
 
     /// Frames the game has run in this window.
     int framesRun() const { return framesRun_; }
+    /// Switches between a window and fullscreen at the desktop's resolution (F11, Alt+Enter).
+    void toggleFullscreen();
+    bool fullscreen() const;
+
+    /// The game's icon drawn at size x size pixels (32-bit RGBA), for the window and the tools;
+    /// the caller frees it with SDL_FreeSurface. Null (SDL_GetError says why) when it cannot be
+    /// drawn.
+    static SDL_Surface* iconSurface(int size);
     /// The window, owned by the platform.
     SDL_Window* window() const { return window_; }
 

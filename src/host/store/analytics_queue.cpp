@@ -1,6 +1,10 @@
 #include "host/store/analytics_queue.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <sqlite3.h>
+
+#include "host/log.hpp"
 
 namespace host {
 namespace {
@@ -13,23 +17,66 @@ std::string columnText(sqlite3_stmt* s, int column, const char* ifNull) {
 
 } // namespace
 
-AnalyticsQueue::AnalyticsQueue(Database& db)
-    : db_(db),
+AnalyticsQueue::AnalyticsQueue(Database& db, int64_t maxEvents)
+    : db_(db), maxEvents_(std::max<int64_t>(1, maxEvents)),
       insert_(db.prepare("INSERT INTO analytics_queue(name, value, params) VALUES(?1, ?2, ?3)")),
       selectAll_(db.prepare("SELECT id, name, value, params FROM analytics_queue ORDER BY id")),
-      deleteUpTo_(db.prepare("DELETE FROM analytics_queue WHERE id <= ?1")) {}
+      deleteUpTo_(db.prepare("DELETE FROM analytics_queue WHERE id <= ?1")),
+      deleteOldest_(db.prepare("DELETE FROM analytics_queue WHERE id IN "
+                               "(SELECT id FROM analytics_queue ORDER BY id LIMIT ?1)")),
+      countRows_(db.prepare("SELECT COUNT(*) FROM analytics_queue")) {
+    assert(maxEvents >= 1);
+    count_ = countRows();
+}
+
+int64_t AnalyticsQueue::countRows() const {
+    sqlite3_stmt* s = countRows_.get();
+    if (!s) return 0;
+    int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_reset(s);
+    return n;
+}
 
 void AnalyticsQueue::append(const std::string& name, double value, const std::string& paramsJson) {
+    sqlite3* db = db_.handle();
     sqlite3_stmt* s = insert_.get();
+    int64_t excess = count_ + 1 - maxEvents_;
+    // Dropping the oldest and adding the new one land on disk together or not at all.
+    bool trimming = excess > 0 && db && s && deleteOldest_;
+    if (trimming && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        db_.logError("Queueing analytics event \"" + name + "\"");
+        return;
+    }
+    int64_t dropped = 0;
     int rc = SQLITE_MISUSE;
-    if (s) {
+    if (trimming) {
+        sqlite3_stmt* d = deleteOldest_.get();
+        sqlite3_bind_int64(d, 1, excess);
+        rc = sqlite3_step(d);
+        dropped = rc == SQLITE_DONE ? sqlite3_changes(db) : 0;
+        sqlite3_reset(d);
+    }
+    if (s && (!trimming || rc == SQLITE_DONE)) {
         sqlite3_bind_text64(s, 1, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         sqlite3_bind_double(s, 2, value);
         sqlite3_bind_text64(s, 3, paramsJson.data(), paramsJson.size(), SQLITE_TRANSIENT,
                             SQLITE_UTF8);
         rc = sqlite3_step(s);
     }
-    if (rc != SQLITE_DONE) db_.logError("Queueing analytics event \"" + name + "\"");
+    if (trimming && rc == SQLITE_DONE &&
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        rc = SQLITE_ERROR;
+    if (rc != SQLITE_DONE) {
+        db_.logError("Queueing analytics event \"" + name + "\"");
+        if (trimming) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        count_ += 1 - dropped;
+        if (dropped > 0 && !warnedFull_) {
+            warnedFull_ = true;
+            log::warning("Analytics queue is full (" + std::to_string(maxEvents_) +
+                         " events and nothing sends them): the oldest events are dropped");
+        }
+    }
     if (s) {
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
@@ -60,6 +107,7 @@ void AnalyticsQueue::remove(int64_t upToId) {
     }
     if (rc != SQLITE_DONE) db_.logError("Removing delivered analytics events");
     if (s) sqlite3_reset(s);
+    count_ = countRows();
 }
 
 } // namespace host

@@ -18,9 +18,18 @@ struct QueuedEvent {
 
 /// Events in table analytics_queue(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, value REAL,
 /// params TEXT). `db` must outlive the queue. Failures write an error line and never throw.
+///
+/// The queue is bounded: with no sender taking events out it would otherwise grow with every
+/// session. Once it holds `maxEvents`, each new event drops the oldest one; the first drop of
+/// a queue writes one warning line.
 class AnalyticsQueue {
 public:
-    explicit AnalyticsQueue(Database& db);
+    /// Events of some 100 bytes each: about 2 MB on disk, months of daily play.
+    static constexpr int64_t kDefaultMaxEvents = 20000;
+
+    /// `maxEvents` >= 1. A file holding more (a larger bound before) is trimmed at the next
+    /// append.
+    explicit AnalyticsQueue(Database& db, int64_t maxEvents = kDefaultMaxEvents);
     AnalyticsQueue(const AnalyticsQueue&) = delete;
     AnalyticsQueue& operator=(const AnalyticsQueue&) = delete;
 
@@ -31,12 +40,22 @@ public:
     std::vector<QueuedEvent> pending() const;
     /// Drops the events with id <= upToId (the ones a sender has delivered).
     void remove(int64_t upToId);
+    /// Events in the queue.
+    int64_t size() const { return count_; }
+    int64_t maxEvents() const { return maxEvents_; }
 
 private:
+    int64_t countRows() const;
+
     Database& db_;
+    int64_t maxEvents_;
+    int64_t count_ = 0; // rows in the table, kept in step with every change we make
+    bool warnedFull_ = false;
     Statement insert_;
     Statement selectAll_;
     Statement deleteUpTo_;
+    Statement deleteOldest_;
+    Statement countRows_;
 };
 
 } // namespace host
