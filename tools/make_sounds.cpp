@@ -334,6 +334,24 @@ Buffer click() {
     return finishOneShot(std::move(b), 0.6, 0.0008, 0.005);
 }
 
+// A soft poof and a falling two-note "uh-oh": the attempt is over, without sounding harsh.
+Buffer miss() {
+    constexpr double kLengthS = 0.45;
+    Buffer b(samplesFor(kLengthS));
+    Noise noise(0x9055F00Du);
+    Svf poof;
+    const Voice sigh{triangle, 0.006, 0.25, 0.0, 0.12};
+    for (size_t i = 0; i < b.size(); ++i) {
+        const double t = timeOf(i);
+        // Air pushed out: low-passed noise whose cutoff falls as the puff spreads.
+        const double cutoffHz = 200.0 + 2200.0 * std::exp(-t / 0.05);
+        b[i] = 0.9 * poof.process(noise.white(), cutoffHz, 0.7).low * std::exp(-t / 0.06);
+    }
+    play(b, sigh, {0.05, 0.12, 67.0, 0.35}); // G4
+    play(b, sigh, {0.17, 0.22, 62.0, 0.35}); // D4
+    return finishOneShot(std::move(b), 0.6, 0.002, 0.05);
+}
+
 // ---- Music ----
 
 // 6 bars of 3/4 at 90 bpm = exactly 12 s. Rendered circularly, so every tail that runs past
@@ -537,6 +555,7 @@ int main(int argc, char** argv) {
         {"knife.wav", knife},
         {"bgm.wav", backgroundLoop},
         {"click.wav", click},
+        {"miss.wav", miss},
         {"music1.wav", musicBoxTune},
         {"music2.wav", walkingTune},
     };

@@ -44,7 +44,14 @@ void GameInit::LoadLevel() {
             return;
         }
     }
-    // Every level finished: the boot scene stays.
+    // Every level finished: the final scene that follows the last level, not an empty boot
+    // scene.
+    int finalScene = static_cast<int>(common->levels.size()) + 1;
+    if (finalScene < engine().sceneCount()) {
+        engine().loadScene(finalScene);
+        return;
+    }
+    host::log::warning("Every level is finished and no scene follows the last level");
 }
 
 } // namespace tossaro

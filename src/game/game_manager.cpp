@@ -3,15 +3,19 @@
 #include <algorithm>
 
 #include "audio/audio_manager.hpp"
+#include "game/quit_dialog.hpp"
+#include "game/ui_texts.hpp"
 #include "host/content/template_asset.hpp"
 #include "host/draw/camera.hpp"
 #include "host/log.hpp"
+#include "host/physics/components.hpp"
 #include "host/loop/engine.hpp"
 #include "host/ui/tween.hpp"
 
 namespace tossaro {
 
 host::Ref<GameManager> GameManager::Instance;
+GameManager::RestartCarry GameManager::restartCarry_;
 
 void GameManager::visit(host::Fields& f) {
     f.field("item", item);
@@ -68,6 +72,15 @@ void GameManager::onFirstFrame() {
     sceneName = engine().activeSceneName();
     if (host::GameObject* hint = tutGO.get()) hint->setPosition(platformPosition() + kHintOffset);
     UIBind();
+    missCue_ = host::Ref<MissCue>(engine().findFirst<MissCue>());
+
+    // A restart of this level: its missed attempts go on counting and the start menu is skipped.
+    RestartCarry carry = restartCarry_;
+    restartCarry_ = {};
+    if (carry.buildIndex == sceneBuildIndex) {
+        missedAttempts = carry.missed;
+        StartGame();
+    }
 }
 
 void GameManager::update() {
@@ -104,8 +117,8 @@ void GameManager::update() {
         SpawnItem(item);
     }
 
-    // 6. The first release anywhere starts the level.
-    if (in.pointerReleased() && DoOnce) StartGame();
+    // 6. The first release anywhere starts the level, but not one made on a modal.
+    if (in.pointerReleased() && DoOnce && !ModalOpen()) StartGame();
 
     // 7. Hide the hint once it has played and the player touches.
     if (isTutShowed && hint) {
@@ -167,6 +180,7 @@ void GameManager::presentWin() {
         ui->FlashWhite->setEnabled(true);
         startSequence(FlashWhite());
     }
+    if (!starsShown_) showStars();
     if (!OnceShot && commonData && commonData->soundOn) {
         if (AudioManager* audio = AudioManager::Instance()) {
             audio->PlaySFX(audio->SS);
@@ -205,7 +219,10 @@ void GameManager::StartGame() {
     if (ui && ui->SettingGO) ui->SettingGO->setActive(true);
     if (ui && ui->Skip) ui->Skip->gameObject().setActive(true);
     if (ui && ui->formLevel) ui->formLevel->text = std::to_string(levelNum);
-    if (ui && ui->toLevel) ui->toLevel->text = std::to_string(levelNum + 1);
+    // After the last level the bar points at the goal, not at a level that does not exist.
+    bool nextExists = IsLevel(levelNum + 1);
+    if (ui && ui->toLevel) ui->toLevel->text = nextExists ? std::to_string(levelNum + 1) : "";
+    if (ui && ui->toLevelGoal) ui->toLevelGoal->setActive(!nextExists);
     DoOnce = false;
 }
 
@@ -220,6 +237,8 @@ host::Sequence GameManager::ChangeState() {
 }
 
 void GameManager::LevelReset() {
+    ++missedAttempts;
+    playMissCue();
     for (host::Ref<host::GameObject>& spawned : GOHolder)
         if (host::GameObject* o = spawned.get()) engine().destroy(o);
     GOHolder.clear();
@@ -227,6 +246,72 @@ void GameManager::LevelReset() {
     SpawnItem(item);
     floorCheckOnce = false;
     countCheck = 0;
+}
+
+void GameManager::playMissCue() {
+    MissCue* cue = missCue_.get();
+    if (!cue) return;
+    // Where each spawned object was last seen: its bodies' centre (the links of a bacon move,
+    // its root does not).
+    std::vector<host::Vec3> last;
+    for (host::Ref<host::GameObject>& spawned : GOHolder) {
+        host::GameObject* o = spawned.get();
+        if (!o || o->destroyRequested()) continue;
+        host::Vec3 sum;
+        int bodies = 0;
+        std::vector<host::GameObject*> open{o};
+        while (!open.empty()) {
+            host::GameObject* g = open.back();
+            open.pop_back();
+            if (g->getComponent<host::Rigidbody>()) {
+                sum = sum + g->position();
+                ++bodies;
+            }
+            for (host::GameObject* c : g->children())
+                open.push_back(c);
+        }
+        last.push_back(bodies ? sum * (1.0f / static_cast<float>(bodies)) : o->position());
+    }
+    cue->Play(last, commonData && commonData->soundOn);
+}
+
+bool GameManager::ModalOpen() const {
+    return optionMenuOpen || QuitDialog::IsOpen() || countCheck == checkCount;
+}
+
+int32_t GameManager::StarsFor(int32_t missed) {
+    if (missed <= 0) return 3;
+    if (missed <= 2) return 2;
+    return 1;
+}
+
+void GameManager::showStars() {
+    starsShown_ = true;
+    UIHolder* ui = uiHolder.get();
+    if (!ui) return;
+    int32_t stars = StarsFor(missedAttempts);
+    for (size_t k = 0; k < ui->Stars.size(); ++k)
+        if (host::GameObject* star = ui->Stars[k].get())
+            if (host::Image* image = star->getComponent<host::Image>())
+                image->color = static_cast<int32_t>(k) < stars ? kStarEarned : kStarMissed;
+    const Bilingual& line = stars == 3   ? ui_text::kWinThreeStars
+                            : stars == 2 ? ui_text::kWinTwoStars
+                                         : ui_text::kWinOneStar;
+    if (ui->WellDone) ui->WellDone->text = line.in(engine().device().isChinese());
+}
+
+void GameManager::Restart() {
+    restartCarry_ = {sceneBuildIndex, missedAttempts + 1};
+    engine().loadScene(sceneBuildIndex);
+}
+
+bool GameManager::IsLevel(int32_t buildIndex) const {
+    host::Engine& e = engine();
+    if (buildIndex < 1 || buildIndex >= e.sceneCount()) return false;
+    if (commonData && static_cast<size_t>(buildIndex) > commonData->levels.size()) return false;
+    const std::string& name = e.content().scenes()[static_cast<size_t>(buildIndex)].name;
+    const std::vector<std::string>& levels = e.content().scenesContaining("GameManager");
+    return std::find(levels.begin(), levels.end(), name) != levels.end();
 }
 
 } // namespace tossaro

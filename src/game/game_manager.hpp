@@ -12,6 +12,7 @@
 #include "ads/advert_controllers.hpp"
 #include "game/common.hpp"
 #include "game/level_names.hpp"
+#include "game/miss_cue.hpp"
 #include "game/ui_holder.hpp"
 #include "host/content/fields.hpp"
 #include "host/loop/sequence.hpp"
@@ -72,6 +73,12 @@ public:
     float duration = 10.0f;
     float smoothness = 0.02f;
 
+    // --- what the player sees of the flow (not level data) ---
+    /// Attempts of this level that ended in a reset, a restart included; decides the stars.
+    int32_t missedAttempts = 0;
+    /// Between ShowOption and HideOption.
+    bool optionMenuOpen = false;
+
     // --- properties: plain access to the field of the same name ---
     bool& IsStatic() { return isStatic; }
     bool& IsEnter() { return isEnter; }
@@ -121,6 +128,29 @@ public:
     void Toggle();
     host::Sequence FlashWhite();
 
+    // Feedback and modal state.
+    /// The option menu, the quit question or the win card covers the level: no swipe throws
+    /// and the first release does not start the level.
+    bool ModalOpen() const;
+    /// Closes the option menu without going to a browsed level (the Escape key).
+    void CancelOption();
+    /// The restart button: reloads the level and starts it at once; counts as a missed attempt.
+    void Restart();
+    /// Stars of a win after this many missed attempts: 3 with none, 2 with one or two, else 1.
+    static int32_t StarsFor(int32_t missed);
+    /// Called by ScreenshotHandler once the capture is saved (or failed): flash and message.
+    void ScreenshotTaken(bool saved);
+    /// Shows a short message on the HUD for kMessageSeconds.
+    void ShowMessage(const std::string& text);
+    /// Whether this build index is a level of the run (a level scene with an entry in Common).
+    bool IsLevel(int32_t buildIndex) const;
+
+    static constexpr float kMessageSeconds = 1.6f;
+    static constexpr float kCameraFlashSeconds = 0.35f;
+    /// Tints of the win card's stars.
+    static constexpr host::Color kStarEarned{1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr host::Color kStarMissed{0.35f, 0.33f, 0.42f, 0.55f};
+
     /// The option menu's forward button: white while going forward is allowed, grey otherwise.
     static constexpr host::Color kForwardAllowed{1.0f, 1.0f, 1.0f, 1.0f};
     static constexpr host::Color kForwardBlocked{118.0f / 255.0f, 118.0f / 255.0f, 118.0f / 255.0f,
@@ -140,7 +170,23 @@ public:
     static constexpr float kHintIdleSeconds = 6.0f;
 
 private:
+    /// A restart carries the missed attempts into the reloaded scene and skips its start menu.
+    struct RestartCarry {
+        int buildIndex = -1;
+        int32_t missed = 0;
+    };
+    static RestartCarry restartCarry_;
+    friend void registerGameTypes();
+
     void presentWin();
+    void showStars();
+    void showFinishedMark();
+    void playMissCue();
+    host::Sequence hideMessageLater(uint64_t token);
+    host::Sequence cameraFlash();
+    uint64_t messageToken_ = 0;
+    bool starsShown_ = false;
+    host::Ref<MissCue> missCue_;
     void leaveLevel(bool skipped);
     /// Entry levelNumber - 1 of commonData's levels; false outside the array.
     bool levelFinished(int32_t levelNumber) const;

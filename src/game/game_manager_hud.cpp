@@ -8,6 +8,7 @@
 #include "game/fb_events.hpp"
 #include "game/game_manager.hpp"
 #include "game/screenshot_handler.hpp"
+#include "game/ui_texts.hpp"
 #include "host/loop/engine.hpp"
 #include "host/services/analytics.hpp"
 #include "host/services/device.hpp"
@@ -41,6 +42,7 @@ void GameManager::UIBind() {
         attach(ui->Vibrate, &GameManager::VibrateToggle);
         attach(ui->Sound, &GameManager::SoundToggle);
         attach(ui->ScreenShot, &GameManager::TakeScreenShot);
+        attach(ui->Restart, &GameManager::Restart);
     }
 
     levelNum = sceneBuildIndex;
@@ -81,8 +83,10 @@ void GameManager::ShowOption() {
             host::TweenSystem::moveTo(ui->SettingMenu.get(), kOptionOpen, kOptionSlideSeconds));
     ShowDes();
     showForward(levelFinished(levelNum));
+    showFinishedMark();
     // Throwables ignore the pointer while the menu is open.
     isStarted = false;
+    optionMenuOpen = true;
 }
 
 void GameManager::HideOption() {
@@ -93,6 +97,19 @@ void GameManager::HideOption() {
     if (levelNum != sceneBuildIndex) engine().loadScene(levelNum);
     isStarted = true;
     doubleCheck = false;
+    optionMenuOpen = false;
+}
+
+void GameManager::CancelOption() {
+    levelNum = sceneBuildIndex;
+    if (UIHolder* ui = uiHolder.get(); ui && ui->levelNumber)
+        ui->levelNumber->text = std::to_string(levelNum);
+    HideOption();
+}
+
+void GameManager::showFinishedMark() {
+    if (UIHolder* ui = uiHolder.get(); ui && ui->levelFinishedMark)
+        ui->levelFinishedMark->setActive(levelFinished(levelNum));
 }
 
 void GameManager::flipSwitch(const char* key, bool* shared) {
@@ -145,6 +162,47 @@ host::Sequence GameManager::FlashWhite() {
         progress += increment;
         co_await host::waitSeconds(smoothness);
     }
+}
+
+void GameManager::ScreenshotTaken(bool saved) {
+    bool chinese = engine().device().isChinese();
+    if (saved) startSequence(cameraFlash());
+    ShowMessage((saved ? ui_text::kScreenshotSaved : ui_text::kScreenshotFailed).in(chinese));
+}
+
+void GameManager::ShowMessage(const std::string& message) {
+    UIHolder* ui = uiHolder.get();
+    if (!ui || !ui->Message) return;
+    ui->Message->text = message;
+    ui->Message->gameObject().setActive(true);
+    // Only the newest message hides its widget.
+    startSequence(hideMessageLater(++messageToken_));
+}
+
+host::Sequence GameManager::hideMessageLater(uint64_t token) {
+    co_await host::waitSeconds(kMessageSeconds);
+    if (token != messageToken_) co_return;
+    if (UIHolder* ui = uiHolder.get(); ui && ui->Message)
+        ui->Message->gameObject().setActive(false);
+}
+
+host::Sequence GameManager::cameraFlash() {
+    UIHolder* ui = uiHolder.get();
+    if (!ui || !ui->FlashWhite) co_return;
+    ui->FlashWhite->gameObject().setActive(true);
+    ui->FlashWhite->setEnabled(true);
+    const host::Color start{1.0f, 1.0f, 1.0f, 0.9f};
+    float elapsed = 0.0f;
+    while (elapsed < kCameraFlashSeconds) {
+        if (UIHolder* u = uiHolder.get(); u && u->FlashWhite) {
+            host::Color c = start;
+            c.a = start.a * (1.0f - elapsed / kCameraFlashSeconds);
+            u->FlashWhite->color = c;
+        }
+        co_await host::nextFrame();
+        elapsed += engine().clock().deltaTime();
+    }
+    if (UIHolder* u = uiHolder.get(); u && u->FlashWhite) u->FlashWhite->color.a = 0.0f;
 }
 
 } // namespace tossaro

@@ -85,6 +85,7 @@ void GameManager::LastScene() {
     ShowDes(levelNum);
     if (UIHolder* ui = uiHolder.get(); ui && ui->levelNumber)
         ui->levelNumber->text = std::to_string(levelNum);
+    showFinishedMark();
 }
 
 void GameManager::NextScene() {
@@ -99,6 +100,7 @@ void GameManager::NextScene() {
     ShowDes(levelNum);
     if (UIHolder* ui = uiHolder.get(); ui && ui->levelNumber)
         ui->levelNumber->text = std::to_string(levelNum);
+    showFinishedMark();
 }
 
 } // namespace tossaro

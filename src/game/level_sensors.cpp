@@ -44,7 +44,8 @@ void AnimationEvent::StartThisShit() {
     host::log::info("Animation Events");
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
-    gm->IsStarted() = true;
+    // Under an open option menu play begins when the menu closes (HideOption), not here.
+    if (!gm->optionMenuOpen) gm->IsStarted() = true;
     gm->IsTutShowed() = true;
 }
 

@@ -5,9 +5,14 @@
 #include "game/final_scene_test.hpp"
 #include "game/game_init.hpp"
 #include "game/game_manager.hpp"
+#include "game/level_browser.hpp"
 #include "game/level_names.hpp"
 #include "game/level_sensors.hpp"
+#include "game/localized_text.hpp"
+#include "game/miss_cue.hpp"
+#include "game/quit_dialog.hpp"
 #include "game/screenshot_handler.hpp"
+#include "game/target_mark.hpp"
 #include "game/tutorial.hpp"
 #include "game/ui_holder.hpp"
 #include "host/content/type_registry.hpp"
@@ -36,7 +41,8 @@ void registerGameTypes() {
         .method("NextScene", &GameManager::NextScene)
         .method("VibrateToggle", &GameManager::VibrateToggle)
         .method("SoundToggle", &GameManager::SoundToggle)
-        .method("TakeScreenShot", &GameManager::TakeScreenShot);
+        .method("TakeScreenShot", &GameManager::TakeScreenShot)
+        .method("Restart", &GameManager::Restart);
     t.component<UIHolder>("UIHolder");
     t.component<ScreenshotHandler>("ScreenshotHandler");
     t.component<FloorCheck>("FloorCheck");
@@ -45,9 +51,17 @@ void registerGameTypes() {
         .method("StartThisShit", &AnimationEvent::StartThisShit);
     t.component<Tutorial>("Tutorial");
     t.component<FinalSceneTest>("FinalSceneTest").method("Replay", &FinalSceneTest::Replay);
+    t.component<QuitDialog>("QuitDialog");
+    t.component<LocalizedText>("LocalizedText");
+    t.component<MissCue>("MissCue");
+    t.component<Puff>("Puff");
+    t.component<TargetMark>("TargetMark");
+    t.component<LevelBrowser>("LevelBrowser");
     host::addRunReset([] {
         GameManager::Instance.reset();
         ScreenshotHandler::instance.reset();
+        QuitDialog::instance.reset();
+        GameManager::restartCarry_ = {};
     });
 }
 

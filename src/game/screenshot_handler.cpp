@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "game/game_manager.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 #include "host/scene/game_object.hpp"
@@ -45,13 +46,17 @@ void ScreenshotHandler::onPostRender() {
     if (!camera) return;
 
     const host::RgbImage& image = camera->targetPixels();
+    bool saved = false;
     if (image.rgb.empty()) {
         host::log::error(
             "Screenshot: the camera rendered no pixels into its target; nothing saved");
     } else if (std::optional<std::string> path =
                    engine().gallery().save(image, kAlbum, kNamePattern)) {
         if (host::Trace* trace = engine().trace()) trace->screenshot(*path);
+        saved = true;
     }
+    // The player sees the outcome: a flash and a message on the HUD.
+    if (GameManager* gm = GameManager::Instance.get()) gm->ScreenshotTaken(saved);
 
     camera->releaseTarget();
     host::GameObject& o = camera->gameObject();

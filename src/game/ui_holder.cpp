@@ -36,6 +36,12 @@ void UIHolder::visit(host::Fields& f) {
     f.field("FlashWhite", FlashWhite);
     f.field("BGImage", BGImage);
     f.field("skipText", skipText);
+    f.field("Restart", Restart);
+    f.field("WellDone", WellDone);
+    f.field("Stars", Stars);
+    f.field("levelFinishedMark", levelFinishedMark);
+    f.field("toLevelGoal", toLevelGoal);
+    f.field("Message", Message);
 }
 
 } // namespace tossaro

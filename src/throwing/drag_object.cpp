@@ -50,7 +50,9 @@ void DragObject::update() {
     host::Input& in = e.input();
     host::Vec3 a = gripPoint();
 
-    if (in.pointerHeld() && gm->CanThrow()) {
+    // A modal (option menu, quit question, win card) takes the pointer: no throw under it.
+    const bool modal = gm->ModalOpen();
+    if (in.pointerHeld() && gm->CanThrow() && !modal) {
         if (in.pointerPressed()) {
             touchTimeStart = e.clock().time();
             startPos = in.pointerPosition();
@@ -69,7 +71,7 @@ void DragObject::update() {
             setLine(1, a);
     }
 
-    if (in.pointerReleased() && gm->CanThrow() && gm->DoubleCheck()) {
+    if (in.pointerReleased() && gm->CanThrow() && gm->DoubleCheck() && !modal) {
         touchTimeFinish = e.clock().time();
         timeInterval = touchTimeFinish - touchTimeStart;
         endPos = in.pointerPosition();

@@ -39,12 +39,15 @@ std::vector<json> linesOfKind(Session& s, const std::string& kind) {
     return out;
 }
 
-// A boot scene holding GameInit, then ten stand-in level scenes, and a Common record of ten
-// false entries whose switches start as given (the boot overwrites them).
+// A boot scene holding GameInit, then ten stand-in level scenes and (unless asked not to) the
+// final scene, and a Common record of ten false entries whose switches start as given (the boot
+// overwrites them).
+constexpr int kFinalScene = kLevels + 1;
+
 struct BootGame {
     testing_support::ContentFixture content;
 
-    explicit BootGame(bool vibrateOn = true, bool soundOn = true) {
+    explicit BootGame(bool vibrateOn = true, bool soundOn = true, bool finalScene = true) {
         std::string levels;
         for (int k = 0; k < kLevels; ++k)
             levels += k ? ", false" : "false";
@@ -56,6 +59,7 @@ struct BootGame {
             {"type": "GameInit", "common": "Common"}]}]})");
         for (int k = 1; k <= kLevels; ++k)
             content.scene("level" + std::to_string(k), R"({"objects": [{"name": "Stand-in"}]})");
+        if (finalScene) content.scene("final", R"({"objects": [{"name": "The end"}]})");
     }
 
     host::EngineConfig engineConfig() const {
@@ -109,7 +113,7 @@ struct BootCase {
     bool soundOn;
     Stored written;  // setting lines of the boot
     int marked;      // leading entries of `levels` that are true
-    int loadedIndex; // active build index afterwards (0: the boot scene stays)
+    int loadedIndex; // active build index afterwards
 };
 
 const BootCase kBoot[] = {
@@ -132,21 +136,21 @@ const BootCase kBoot[] = {
      true,
      {},
      kLevels,
-     0},
+     kFinalScene},
     {"index past the array",
      {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", kLevels + 1}},
      true,
      true,
      {},
      kLevels,
-     0},
+     kFinalScene},
     {"largest index",
      {{"Vibrate", 1}, {"Sound", 1}, {"LevelIndex", INT32_MAX}},
      true,
      true,
      {},
      kLevels,
-     0},
+     kFinalScene},
 };
 
 void PrintTo(const BootCase& c, std::ostream* os) {
@@ -194,6 +198,16 @@ INSTANTIATE_TEST_SUITE_P(Table, BootCases, ::testing::ValuesIn(kBoot),
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+TEST(Boot, EveryLevelFinishedWithoutAFinalSceneStaysOnTheBootSceneAndSaysWhy) {
+    BootGame game(true, true, false);
+    game.seed({{"LevelIndex", kLevels}});
+    std::unique_ptr<Session> s = game.boot();
+    EXPECT_EQ(s->engine().activeSceneIndex(), 0);
+    std::vector<json> logs = linesOfKind(*s, "log");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["level"], "warning");
+}
 
 TEST(Boot, SecondBootInTheSameRunRereadsTheStoreAndKeepsEntriesSetByPlay) {
     BootGame game;
