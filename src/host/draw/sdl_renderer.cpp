@@ -406,6 +406,7 @@ void SdlRenderer::drawAdOverlay(Engine& engine, int width, int height) {
     };
     AdService::OverlayLayout l = AdService::overlayLayout(width, height);
     bool rewarded = ads.showingAdvert() && ads.showingAdvert()->kind() == Advert::Kind::Rewarded;
+    AdService::OverlayTexts words = AdService::overlayTexts(rewarded, engine.device().isChinese());
 
     fillRect(renderer_, {0, 0, static_cast<float>(width), H}, {0, 0, 0, 0.62f});
     fillRect(renderer_, box(l.x - 6, l.y - 6, l.w + 12, l.h + 12), rgb(0x2B2D42));
@@ -414,7 +415,7 @@ void SdlRenderer::drawAdOverlay(Engine& engine, int width, int height) {
     // Header band with the service's name.
     float band = 170.0f;
     fillRect(renderer_, box(l.x, l.y + l.h - band, l.w, band), rgb(0xFF7A3D));
-    drawText(renderer_, *texts_, rewarded ? "House advert \xC2\xB7 reward" : "House advert",
+    drawText(renderer_, *texts_, words.header,
              box(l.x + 48, l.y + l.h - band, l.w - 96 - l.closeW, band), 56 * s, TextAlign::Left,
              rgb(0xFFFFFF));
 
@@ -445,13 +446,13 @@ void SdlRenderer::drawAdOverlay(Engine& engine, int width, int height) {
     fillRect(renderer_, box(picX, picY + picH * 0.3f - 14, 150, 28), rgb(0x555B6E));
 
     float textTop = picY - 30;
-    drawText(renderer_, *texts_, "Tossaro", box(l.x, textTop - 170, l.w, 170), 130 * s,
+    drawText(renderer_, *texts_, words.title, box(l.x, textTop - 170, l.w, 170), 130 * s,
              TextAlign::Center, rgb(0x2B2D42));
-    drawText(renderer_, *texts_, "Throw it. Land it. Keep it off the floor!",
+    drawText(renderer_, *texts_, words.tagline,
              box(l.x + 40, textTop - 290, l.w - 80, 120), 44 * s, TextAlign::Center, rgb(0x555B6E));
     float btnW = l.w * 0.56f, btnH = 140;
     fillRect(renderer_, box(l.x + (l.w - btnW) * 0.5f, l.y + 70, btnW, btnH), rgb(0x3DBE6B));
-    drawText(renderer_, *texts_, "Play free", box(l.x + (l.w - btnW) * 0.5f, l.y + 70, btnW, btnH),
+    drawText(renderer_, *texts_, words.action, box(l.x + (l.w - btnW) * 0.5f, l.y + 70, btnW, btnH),
              64 * s, TextAlign::Center, rgb(0xFFFFFF));
 
     // The close button; a rewarded video shows its countdown in whole seconds until it may close.

@@ -232,6 +232,14 @@ AdService::OverlayLayout AdService::overlayLayout(int w, int h) {
 
 // The overlay acts on the press: the dispatch consumes the pointer every frame the overlay is
 // up, which also drops the held state, so the matching release of a press never shows.
+AdService::OverlayTexts AdService::overlayTexts(bool rewarded, bool chinese) {
+    if (chinese)
+        return {rewarded ? "自家广告 \xC2\xB7 奖励" : "自家广告", "Tossaro",
+                "扔出去，稳稳落下，别让它掉到地上！", "免费玩"};
+    return {rewarded ? "House advert \xC2\xB7 reward" : "House advert", "Tossaro",
+            "Throw it. Land it. Keep it off the floor!", "Play free"};
+}
+
 void AdService::handleOverlayInput(const Input& input, int w, int h) {
     if (!showing_ || !input.pointerPressed()) return;
     OverlayLayout l = overlayLayout(w, h);

@@ -107,6 +107,14 @@ public:
         float closeX, closeY, closeW, closeH; // its close button
     };
     static OverlayLayout overlayLayout(int screenWidth, int screenHeight);
+    /// The words of the house advert, in the device language (Chinese or English).
+    struct OverlayTexts {
+        std::string header;  // the band with the service's name
+        std::string title;   // the game's name
+        std::string tagline; // one line under it
+        std::string action;  // the button
+    };
+    static OverlayTexts overlayTexts(bool rewarded, bool chinese);
     /// The player pressed the close button (ignored during the countdown).
     void closeOverlay();
     /// The player pressed the advert itself.

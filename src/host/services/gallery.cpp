@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,10 +17,71 @@ namespace fs = std::filesystem;
 
 Gallery::Gallery(std::string picturesDir) : dir_(std::move(picturesDir)) {}
 
+std::optional<std::string> Gallery::picturesDirFromUserDirs(const std::string& text,
+                                                            const std::string& home) {
+    static const std::string kKey = "XDG_PICTURES_DIR";
+    std::optional<std::string> found;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line[at] == '#') continue;
+        if (line.compare(at, kKey.size(), kKey) != 0) continue;
+        at = line.find_first_not_of(" \t", at + kKey.size());
+        if (at == std::string::npos || line[at] != '=') continue;
+        at = line.find_first_not_of(" \t", at + 1);
+        if (at == std::string::npos || line[at] != '"') continue;
+        // The quoted value, with \" \\ \$ and the like standing for the character itself.
+        std::string value;
+        bool closed = false;
+        for (size_t i = at + 1; i < line.size(); ++i) {
+            char c = line[i];
+            if (c == '\\' && i + 1 < line.size()) {
+                value += line[++i];
+            } else if (c == '"') {
+                closed = true;
+                break;
+            } else {
+                value += c;
+            }
+        }
+        if (!closed) continue;
+        std::string path;
+        if (value == "$HOME" || value.rfind("$HOME/", 0) == 0) {
+            if (home.empty()) continue;
+            path = home + value.substr(5);
+        } else if (!value.empty() && value[0] == '/') {
+            path = value;
+        } else {
+            continue; // relative paths and other variables are not allowed by the format
+        }
+        // "$HOME/" alone means the folder is switched off and falls back to home itself.
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        found = path; // the last valid line wins, as when the file is read by a shell
+    }
+    return found;
+}
+
 std::string Gallery::defaultPicturesDir() {
-    if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/Pictures";
+    const char* homeEnv = std::getenv("HOME");
+    std::string home = homeEnv ? homeEnv : "";
+    const char* configEnv = std::getenv("XDG_CONFIG_HOME");
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    std::string config = configEnv && configEnv[0] == '/' ? std::string(configEnv)
+                         : home.empty()                   ? std::string()
+                                                          : home + "/.config";
+    if (!config.empty()) {
+        std::ifstream file(fs::path(config) / "user-dirs.dirs");
+        if (file) {
+            std::stringstream text;
+            text << file.rdbuf();
+            if (std::optional<std::string> dir = picturesDirFromUserDirs(text.str(), home))
+                return *dir;
+        }
+    }
+    if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && xdg[0] == '/') return xdg;
+    if (!home.empty()) return home + "/Pictures";
     return "Pictures";
 }
 

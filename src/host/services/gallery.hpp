@@ -20,7 +20,15 @@ class Gallery {
 public:
     /// The pictures folder: --gallery, else the user's pictures folder (XDG), else ~/Pictures.
     explicit Gallery(std::string picturesDir);
+    /// The user's pictures folder as the desktop defines it: XDG_PICTURES_DIR of
+    /// $XDG_CONFIG_HOME/user-dirs.dirs (else ~/.config/user-dirs.dirs), then the environment
+    /// variable of that name, then ~/Pictures.
     static std::string defaultPicturesDir();
+    /// XDG_PICTURES_DIR of a user-dirs.dirs text: a quoted "$HOME/..." or absolute path, with
+    /// backslash escapes. nullopt when the line is absent or not of that form. The text is read,
+    /// never run.
+    static std::optional<std::string> picturesDirFromUserDirs(const std::string& text,
+                                                              const std::string& home);
 
     /// Saves as PNG (the pattern's extension decides the format; only .png is supported) and
     /// returns the path, or nullopt after logging why not. Album and pattern may not name
