@@ -1,6 +1,8 @@
 // The window platform on SDL's dummy video driver: SDL events become the frame's input (with
-// y flipped and touches not doubled as mouse presses), the view follows the window's size, and
-// a minimised window stops the game clock.
+// y flipped and touches not doubled as mouse presses), the view follows the window's size, a
+// minimised window stops the game clock, Escape is the game's key while the close button and
+// the game's quit request end the run, F11 and Alt+Enter switch fullscreen, and the window
+// keeps a minimum size and the game's icon.
 
 #include <gtest/gtest.h>
 
@@ -60,10 +62,11 @@ protected:
         e.tfinger.y = y;
         push(e);
     }
-    void key(Uint32 type, SDL_Keycode k) {
+    void key(Uint32 type, SDL_Keycode k, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.sym = k;
+        e.key.keysym.mod = mod;
         e.key.windowID = SDL_GetWindowID(platform->window());
         push(e);
     }
@@ -103,8 +106,94 @@ TEST_F(PlatformTest, MouseTouchAndKeysBecomeTheFramesInputWithYUp) {
     EXPECT_TRUE(in.pointerReleased());
     EXPECT_EQ(in.pointerPosition().y, 480.0f);
 
+    // Escape is the game's to handle (close a menu, ask before quitting), not the window's.
     key(SDL_KEYDOWN, SDLK_ESCAPE);
-    EXPECT_FALSE(platform->step()) << "Escape quits";
+    ASSERT_TRUE(platform->step()) << "Escape must not end the run by itself";
+    EXPECT_TRUE(in.keyPressed(host::Key::Escape));
+    key(SDL_KEYUP, SDLK_ESCAPE);
+    ASSERT_TRUE(platform->step());
+    EXPECT_TRUE(in.keyReleased(host::Key::Escape));
+}
+
+TEST_F(PlatformTest, TheGamesQuitRequestEndsTheRunAfterThatFrame) {
+    ASSERT_TRUE(platform->step());
+    // Asked from inside a frame, as the game's quit confirmation does.
+    engine->post([this] { engine->requestQuit(); });
+    int before = platform->framesRun();
+    EXPECT_FALSE(platform->step()) << "the frame that asked is the last one";
+    EXPECT_EQ(platform->framesRun(), before + 1);
+    EXPECT_FALSE(platform->step());
+    EXPECT_EQ(platform->framesRun(), before + 1) << "no frame runs after the request";
+    EXPECT_EQ(platform->run(), 0);
+}
+
+TEST_F(PlatformTest, F11AndAltEnterSwitchFullscreenAndPlainEnterDoesNot) {
+    ASSERT_FALSE(platform->fullscreen());
+    struct Press {
+        SDL_Keycode key;
+        Uint16 mod;
+        bool fullscreenAfter;
+    };
+    const Press presses[] = {
+        {SDLK_F11, KMOD_NONE, true},       {SDLK_F11, KMOD_NONE, false},
+        {SDLK_RETURN, KMOD_LALT, true},    {SDLK_RETURN, KMOD_NONE, true},
+        {SDLK_KP_ENTER, KMOD_RALT, false}, {SDLK_RETURN, KMOD_CTRL, false},
+    };
+    for (const Press& p : presses) {
+        key(SDL_KEYDOWN, p.key, p.mod);
+        key(SDL_KEYUP, p.key, p.mod); // the release switches nothing back
+        ASSERT_TRUE(platform->step());
+        EXPECT_EQ(platform->fullscreen(), p.fullscreenAfter)
+            << SDL_GetKeyName(p.key) << " with modifiers " << p.mod;
+    }
+    // Held down, the key repeats: that must not flicker between the two modes.
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.keysym.sym = SDLK_F11;
+    repeat.key.repeat = 1;
+    repeat.key.windowID = SDL_GetWindowID(platform->window());
+    push(repeat);
+    ASSERT_TRUE(platform->step());
+    EXPECT_FALSE(platform->fullscreen());
+}
+
+TEST_F(PlatformTest, TheWindowKeepsAMinimumSize) {
+    SDL_SetWindowSize(platform->window(), 200, 200);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(platform->window(), &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 480);
+
+    // A window asked for below the minimum (--size) opens at that size and keeps it.
+    platform.reset();
+    host::WindowConfig small;
+    small.width = 300;
+    small.height = 400;
+    platform = std::make_unique<host::SdlPlatform>(*engine, small);
+    SDL_GetWindowSize(platform->window(), &w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 400);
+    SDL_SetWindowSize(platform->window(), 100, 100);
+    SDL_GetWindowSize(platform->window(), &w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 400);
+}
+
+TEST(PlatformIcon, TheIconIsDrawnAtEachSizeWithTransparentCorners) {
+    for (int size : {16, 64, 256}) {
+        SDL_Surface* icon = host::SdlPlatform::iconSurface(size);
+        ASSERT_NE(icon, nullptr) << SDL_GetError();
+        EXPECT_EQ(icon->w, size);
+        EXPECT_EQ(icon->h, size);
+        ASSERT_EQ(icon->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+        auto alpha = [&](int x, int y) {
+            const Uint8* row = static_cast<const Uint8*>(icon->pixels) + y * icon->pitch;
+            return row[x * 4 + 3];
+        };
+        EXPECT_EQ(alpha(0, 0), 0) << "rounded corner at " << size;
+        EXPECT_EQ(alpha(size / 2, size / 2), 255) << "the art fills the middle at " << size;
+        SDL_FreeSurface(icon);
+    }
 }
 
 TEST_F(PlatformTest, AMinimisedWindowRunsNoGameFrames) {
@@ -130,14 +219,14 @@ TEST_F(PlatformTest, TheScreenSizeFollowsTheWindow) {
     ASSERT_TRUE(platform->step());
     EXPECT_EQ(engine->screenWidth(), 540);
     EXPECT_EQ(engine->screenHeight(), 960);
-    SDL_SetWindowSize(platform->window(), 400, 300);
+    SDL_SetWindowSize(platform->window(), 400, 600);
     ASSERT_TRUE(platform->step());
     EXPECT_EQ(engine->screenWidth(), 400);
-    EXPECT_EQ(engine->screenHeight(), 300);
+    EXPECT_EQ(engine->screenHeight(), 600);
     host::RgbImage img;
     ASSERT_TRUE(engine->renderer()->readPixels(img));
     EXPECT_EQ(img.width, 400);
-    EXPECT_EQ(img.height, 300);
+    EXPECT_EQ(img.height, 600);
 }
 
 } // namespace

@@ -159,6 +159,70 @@ TEST_F(StoreFileTest, QueueKeepsOrderAcrossReopenAndNeverReusesIds) {
     EXPECT_GT(queue.pending()[0].id, lastId);
 }
 
+std::vector<std::string> namesOf(const AnalyticsQueue& queue) {
+    std::vector<std::string> names;
+    for (const host::QueuedEvent& e : queue.pending())
+        names.push_back(e.name);
+    return names;
+}
+
+int warningCount(const host::log::Capture& capture) {
+    int n = 0;
+    for (const host::LogLine& line : capture.lines())
+        if (line.level == host::LogLevel::Warning) ++n;
+    return n;
+}
+
+TEST_F(StoreFileTest, AFullQueueDropsItsOldestEventsOnDiskWithOneWarning) {
+    host::log::setStderr(false);
+    host::log::Capture log;
+    {
+        Database db(file.string());
+        AnalyticsQueue queue(db, 3);
+        for (const char* name : {"e1", "e2", "e3"})
+            queue.append(name, 0, "{}");
+        EXPECT_EQ(warningCount(log), 0) << "a queue at its bound drops nothing yet";
+        for (const char* name : {"e4", "e5", "e6", "e7"})
+            queue.append(name, 0, "{}");
+        EXPECT_EQ(namesOf(queue), (std::vector<std::string>{"e5", "e6", "e7"}));
+        EXPECT_EQ(queue.size(), 3);
+        ASSERT_EQ(warningCount(log), 1) << "one line, not one per dropped event";
+        EXPECT_NE(log.lines().back().text.find("oldest"), std::string::npos);
+    }
+    // What was dropped is gone from the file, not only from this run's view of it.
+    Database db(file.string());
+    AnalyticsQueue queue(db, 3);
+    EXPECT_EQ(namesOf(queue), (std::vector<std::string>{"e5", "e6", "e7"}));
+    queue.append("e8", 0, "{}");
+    EXPECT_EQ(namesOf(queue), (std::vector<std::string>{"e6", "e7", "e8"}));
+    host::log::setStderr(true);
+}
+
+TEST_F(StoreFileTest, TheQueueBoundCountsWhatIsReallyStored) {
+    host::log::setStderr(false);
+    {
+        Database db(file.string());
+        AnalyticsQueue roomy(db, 10);
+        for (int i = 1; i <= 6; ++i)
+            roomy.append("old" + std::to_string(i), i, "{}");
+    }
+    Database db(file.string());
+    // A smaller bound than the file was written with: the next event trims it to the bound.
+    AnalyticsQueue queue(db, 3);
+    EXPECT_EQ(queue.size(), 6);
+    queue.append("new", 0, "{}");
+    EXPECT_EQ(namesOf(queue), (std::vector<std::string>{"old5", "old6", "new"}));
+
+    // Delivered events make room again: after a sender took them, nothing is dropped.
+    host::log::Capture log;
+    queue.remove(queue.pending().back().id);
+    for (const char* name : {"a", "b", "c"})
+        queue.append(name, 0, "{}");
+    EXPECT_EQ(namesOf(queue), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(warningCount(log), 0);
+    host::log::setStderr(true);
+}
+
 TEST_F(StoreFileTest, HandEditedValuesClampToInt32) {
     const std::vector<std::pair<std::string, int32_t>> expected = {
         {"above", kMax}, {"below", kMin},  {"int64Max", kMax}, {"hugeReal", kMax},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.hpp"
+#include "support/content_fixture.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 
@@ -134,9 +136,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BadCommandLine, ::testing::ValuesIn(kBadRuns),
 TEST(CommandLine, ParsesEveryFlag) {
     std::string error;
     auto o = tossaro::parseCommandLine(
-        {"--headless", "--frames", "12",           "--scene", "level02",    "--input", "i.json",
-         "--trace",    "t.jsonl",  "--screenshot", "s.png",   "--data-dir", "d",       "--lang",
-         "zh-CN",      "--seed",   "42",           "--size",  "720x1280",   "--ads",   "fill=0.5"},
+        {"--headless", "--frames", "12",       "--scene",      "level02", "--input",
+         "i.json",     "--trace",  "t.jsonl",  "--screenshot", "s.png",   "--data-dir",
+         "d",          "--lang",   "zh-CN",    "--seed",       "42",      "--size",
+         "720x1280",   "--ads",    "fill=0.5", "--content",    "c",       "--verbose"},
         error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
@@ -151,6 +154,95 @@ TEST(CommandLine, ParsesEveryFlag) {
     EXPECT_EQ(o->width, 720);
     EXPECT_EQ(o->height, 1280);
     EXPECT_EQ(o->ads, "fill=0.5");
+    EXPECT_EQ(o->contentDir, "c");
+    EXPECT_TRUE(o->verbose);
+    EXPECT_FALSE(o->help);
+    EXPECT_FALSE(o->version);
+}
+
+TEST(CommandLine, HelpNamesEveryFlagAndVersionPrintsTheVersion) {
+    Result help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* flag : {"--headless", "--frames", "--scene", "--input", "--trace",
+                             "--screenshot", "--data-dir", "--lang", "--seed", "--size", "--ads",
+                             "--gallery", "--content", "--verbose", "--version", "--help"})
+        EXPECT_NE(help.output.find(std::string("  ") + flag + " "), std::string::npos) << flag;
+
+    Result version = run("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, tossaro::versionText() + "\n");
+    EXPECT_NE(version.output.find_first_of("0123456789"), std::string::npos) << version.output;
+}
+
+// Information lines (advert loads, animation events) belong to the trace; the terminal shows
+// them only when asked.
+TEST(CommandLine, TheTerminalShowsInformationOnlyWithVerbose) {
+    testing_support::TempDir dir;
+    std::string input = dir.write("throw.json", kThrow).string();
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "default");
+        std::string trace = dir.str() + "/t.jsonl";
+        Result r =
+            run(std::string(verbose ? "--verbose " : "") +
+                "--headless --scene level01 --frames 300 --input " + input + " --trace " + trace);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(slurp(trace).find(R"("level":"info","text":"Interstitial ad loaded.")"),
+                  std::string::npos);
+        bool shown = r.output.find("[info] Interstitial ad loaded.") != std::string::npos;
+        EXPECT_EQ(shown, verbose) << r.output;
+        if (!verbose) {
+            EXPECT_EQ(r.output, "") << "a quiet run prints nothing";
+        }
+    }
+}
+
+// The save lives in the user data folder (SDL's, under XDG_DATA_HOME); a headless run (a test,
+// a tool) must leave it alone unless given --data-dir.
+TEST(CommandLine, OnlyAWindowedRunUsesThePlayersSave) {
+    testing_support::TempDir home;
+    std::string env = "env HOME=" + home.str() + " XDG_DATA_HOME=" + home.str() + "/share ";
+    Result headless = testing_support::runCommand(env + TOSSARO_BINARY, "--headless --frames 10");
+    ASSERT_EQ(headless.exitCode, 0) << headless.output;
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "a headless run wrote to the home";
+
+    Result windowed = testing_support::runCommand(env + TOSSARO_BINARY, "--frames 10");
+    ASSERT_EQ(windowed.exitCode, 0) << windowed.output;
+    EXPECT_TRUE(std::filesystem::exists(home.path() / "share/Tossaro/tossaro/tossaro.db"));
+}
+
+TEST(CommandLine, ContentComesFromTheContentFlag) {
+    testing_support::ContentFixture content;
+    content.scene("only", R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
+        "components": [{"type": "Camera", "orthographicSize": 5}]}]})");
+    testing_support::TempDir dir;
+    std::string trace = dir.str() + "/t.jsonl";
+    Result r =
+        run("--headless --frames 2 --content " + content.dir() + " --scene only --trace " + trace);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(slurp(trace).find(R"("kind":"scene","index":0,"name":"only")"), std::string::npos);
+    // The game's own levels are not in that folder.
+    r = run("--headless --frames 2 --content " + content.dir() + " --scene level01");
+    EXPECT_NE(r.output.find("no scene named \"level01\""), std::string::npos) << r.output;
+
+    // A folder without a scene list is named in the error; the exit code is an error, not a
+    // signal.
+    testing_support::TempDir empty;
+    r = run("--headless --content " + empty.str() + " --trace " + trace);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("was not found; looked in:\n  " + empty.str() + "\n"),
+              std::string::npos)
+        << r.output;
+}
+
+TEST(CommandLine, ContentIsLookedForBesideTheBinaryThenInItsPrefix) {
+    EXPECT_EQ(
+        tossaro::contentCandidates("", "/opt/game/bin/"),
+        (std::vector<std::string>{"/opt/game/bin/content", "/opt/game/share/tossaro/content"}));
+    EXPECT_EQ(tossaro::contentCandidates("mine", "/opt/game/bin/"),
+              (std::vector<std::string>{"mine"}));
+    std::string error;
+    EXPECT_EQ(tossaro::findContent("", "", error), "");
+    EXPECT_NE(error.find("--content"), std::string::npos) << error;
 }
 
 } // namespace
