@@ -206,21 +206,21 @@ int runGame(const RunOptions& options) {
         std::cerr << "tossaro: " << contentError << "\n";
         return 2;
     }
-    SessionConfig sc;
-    sc.contentDir = contentDir; // never the build's source folder: the game may be installed
     // A headless run (tests, tools) never touches the player's save unless given a folder.
-    if (!options.dataDir.empty())
-        sc.dataDir = options.dataDir;
-    else if (!options.headless)
-        sc.dataDir = defaultDataDir();
-    sc.traceFile = options.traceFile;
-    sc.language = options.language.empty() ? systemLanguage() : options.language;
-    sc.seed = options.seed;
-    sc.width = options.width;
-    sc.height = options.height;
-    sc.picturesDir = options.picturesDir;
-    sc.echoLog = true;
-    sc.verboseLog = options.verbose;
+    std::string dataDir = options.dataDir;
+    if (dataDir.empty() && !options.headless) dataDir = defaultDataDir();
+    // Every member given: the default content folder is the build's source folder, which an
+    // installed game must never look at (nor carry in its binary).
+    SessionConfig sc{.contentDir = contentDir,
+                     .dataDir = dataDir,
+                     .traceFile = options.traceFile,
+                     .language = options.language.empty() ? systemLanguage() : options.language,
+                     .seed = options.seed,
+                     .width = options.width,
+                     .height = options.height,
+                     .echoLog = true,
+                     .verboseLog = options.verbose,
+                     .picturesDir = options.picturesDir};
 
     // Bad input files and settings are errors before the first frame.
     std::vector<ScriptedEvent> script;

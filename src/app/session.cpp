@@ -50,14 +50,16 @@ Session::Session(SessionConfig config) : config_(std::move(config)) {
     host::log::setStderr(config_.echoLog);
     host::log::setStderrLevel(config_.verboseLog ? host::LogLevel::Info : host::LogLevel::Warning);
     trace_ = std::make_unique<host::Trace>(config_.traceFile);
-    host::EngineConfig ec;
-    ec.contentDir = config_.contentDir;
-    ec.dataDir = config_.dataDir;
-    ec.language = config_.language;
-    ec.seed = config_.seed;
-    ec.screenWidth = config_.width;
-    ec.screenHeight = config_.height;
-    ec.picturesDir = config_.picturesDir;
+    // Every member given, so that the build's source content folder (the default for tests and
+    // tools) is not compiled into the game binary, which may be installed anywhere.
+    host::EngineConfig ec{.contentDir = config_.contentDir,
+                          .dataDir = config_.dataDir,
+                          .screenWidth = config_.width,
+                          .screenHeight = config_.height,
+                          .seed = config_.seed,
+                          .language = config_.language,
+                          .picturesDir = config_.picturesDir,
+                          .safeInsets = {}};
     engine_ = std::make_unique<host::Engine>(ec);
     engine_->setTrace(trace_.get());
     // A camera that asks for an off-screen target gets a software renderer on demand.

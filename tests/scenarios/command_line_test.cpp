@@ -234,6 +234,14 @@ TEST(CommandLine, ContentComesFromTheContentFlag) {
         << r.output;
 }
 
+// The game may be installed anywhere; the build's source folder is only the tests' default.
+TEST(CommandLine, TheGameBinaryCarriesNoPathToTheSourceContent) {
+    std::string binary = slurp(TOSSARO_BINARY);
+    ASSERT_FALSE(binary.empty());
+    EXPECT_EQ(binary.find(TOSSARO_CONTENT_DIR), std::string::npos)
+        << "a default that points at " << TOSSARO_CONTENT_DIR << " was compiled into the game";
+}
+
 TEST(CommandLine, ContentIsLookedForBesideTheBinaryThenInItsPrefix) {
     EXPECT_EQ(
         tossaro::contentCandidates("", "/opt/game/bin/"),
