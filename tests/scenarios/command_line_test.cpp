@@ -234,6 +234,37 @@ TEST(CommandLine, ContentComesFromTheContentFlag) {
         << r.output;
 }
 
+// Escape asks whether to quit; the answer "yes" ends a headless run after that frame, just as it
+// closes the window. The buttons are where the 540 x 960 screen shows them.
+TEST(CommandLine, QuittingFromTheGameEndsTheRunAfterThatFrame) {
+    struct Answer {
+        const char* label;
+        int x; // of the button pressed on frames 40-41
+        int lastFrame;
+    };
+    for (const Answer& a : {Answer{"yes", 175, 42}, Answer{"no", 365, 300}}) {
+        SCOPED_TRACE(a.label);
+        testing_support::TempDir dir;
+        std::string x = std::to_string(a.x);
+        std::string input = dir.write("quit.json", R"([
+            {"frame": 30, "type": "key_down", "key": "Escape"},
+            {"frame": 31, "type": "key_up", "key": "Escape"},
+            {"frame": 40, "type": "press", "x": )" + x +
+                                                       R"(, "y": 420},
+            {"frame": 41, "type": "release", "x": )" + x +
+                                                       R"(, "y": 420}])")
+                                .string();
+        std::string trace = dir.str() + "/t.jsonl";
+        Result r =
+            run("--headless --scene level01 --frames 300 --input " + input + " --trace " + trace);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string t = slurp(trace);
+        size_t state = t.rfind(R"({"frame":)");
+        ASSERT_NE(state, std::string::npos);
+        EXPECT_EQ(nlohmann::json::parse(t.substr(state))["frame"], a.lastFrame);
+    }
+}
+
 // The game may be installed anywhere; the build's source folder is only the tests' default.
 TEST(CommandLine, TheGameBinaryCarriesNoPathToTheSourceContent) {
     std::string binary = slurp(TOSSARO_BINARY);
