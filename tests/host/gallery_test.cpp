@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -118,6 +123,110 @@ TEST_F(GalleryTest, RefusesAnImageWithoutPixels) {
     EXPECT_EQ(gallery.save(empty, "GalleryTest", "{0}.png"), std::nullopt);
     EXPECT_EQ(gallery.save(wrongSize, "GalleryTest", "{0}.png"), std::nullopt);
     EXPECT_EQ(log.lines().size(), 2u);
+}
+
+// --- the user's pictures folder ---
+
+TEST(PicturesDir, ReadsXdgPicturesDirFromAUserDirsText) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<std::string> dir;
+    };
+    const Case cases[] = {
+        {"home relative", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ana/Bilder"},
+        {"absolute", "XDG_PICTURES_DIR=\"/data/photos\"", "/data/photos"},
+        {"among others and comments",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_PICTURES_DIR=\"$HOME/图片\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+         "/home/ana/图片"},
+        {"escaped characters", R"(XDG_PICTURES_DIR="$HOME/My \"best\" \$shots")",
+         "/home/ana/My \"best\" $shots"},
+        {"spaces around", "  XDG_PICTURES_DIR = \"$HOME/Pics\"  ", "/home/ana/Pics"},
+        {"the last line wins", "XDG_PICTURES_DIR=\"/a\"\nXDG_PICTURES_DIR=\"/b\"\n", "/b"},
+        {"switched off means home", "XDG_PICTURES_DIR=\"$HOME/\"", "/home/ana"},
+        {"trailing slash", "XDG_PICTURES_DIR=\"/data/photos/\"", "/data/photos"},
+        {"commented out", "#XDG_PICTURES_DIR=\"/a\"", std::nullopt},
+        {"absent", "XDG_MUSIC_DIR=\"$HOME/Music\"", std::nullopt},
+        {"longer key", "XDG_PICTURES_DIRS=\"/a\"", std::nullopt},
+        {"unquoted", "XDG_PICTURES_DIR=$HOME/Pictures", std::nullopt},
+        {"unterminated", "XDG_PICTURES_DIR=\"$HOME/Pictures", std::nullopt},
+        {"relative", "XDG_PICTURES_DIR=\"Pictures\"", std::nullopt},
+        // The text is never run: a command substitution is just an unusable path.
+        {"no shell", "XDG_PICTURES_DIR=\"$(touch /tmp/x)\"", std::nullopt},
+        {"other variable", "XDG_PICTURES_DIR=\"$USER/Pictures\"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Gallery::picturesDirFromUserDirs(c.text, "/home/ana"), c.dir);
+    }
+    EXPECT_EQ(Gallery::picturesDirFromUserDirs("XDG_PICTURES_DIR=\"$HOME/P\"", ""), std::nullopt)
+        << "no home to expand";
+}
+
+// Sets environment variables for one test and puts the old values back.
+class Environment {
+public:
+    void set(const char* name, const std::string* value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            if (it->second)
+                setenv(it->first, it->second->c_str(), 1);
+            else
+                unsetenv(it->first);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(PicturesDir, DefaultFollowsTheConfigFolderThenTheVariableThenHome) {
+    testing_support::TempDir home;
+    testing_support::TempDir config;
+    const std::string homeDir = home.str();
+    const std::string configDir = config.str();
+    const std::string variable = "/from/the/variable";
+    home.write(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n");
+    config.write("user-dirs.dirs", "XDG_PICTURES_DIR=\"/elsewhere/Pictures\"\n");
+    const std::string relative = "relative/config";
+
+    struct Case {
+        const char* name;
+        const std::string* configHome;
+        const std::string* picturesVariable;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME", &configDir, &variable, "/elsewhere/Pictures"},
+        {"~/.config", nullptr, &variable, homeDir + "/Fotos"},
+        {"relative XDG_CONFIG_HOME is ignored", &relative, nullptr, homeDir + "/Fotos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        env.set("HOME", &homeDir);
+        env.set("XDG_CONFIG_HOME", c.configHome);
+        env.set("XDG_PICTURES_DIR", c.picturesVariable);
+        EXPECT_EQ(Gallery::defaultPicturesDir(), c.expected);
+    }
+
+    std::filesystem::remove(home.path() / ".config" / "user-dirs.dirs");
+    {
+        Environment env;
+        env.set("HOME", &homeDir);
+        env.set("XDG_CONFIG_HOME", nullptr);
+        env.set("XDG_PICTURES_DIR", &variable);
+        EXPECT_EQ(Gallery::defaultPicturesDir(), variable) << "no file: the variable";
+        env.set("XDG_PICTURES_DIR", nullptr);
+        EXPECT_EQ(Gallery::defaultPicturesDir(), homeDir + "/Pictures") << "then ~/Pictures";
+    }
 }
 
 } // namespace
