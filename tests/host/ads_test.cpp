@@ -1,9 +1,11 @@
 // The house-advert service: when loads answer, which notifications reach the controller and in
-// what order, the overlay taking the pointer, and the settings text.
+// what order, the overlay taking the pointer and its words in both languages, and the settings
+// text.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -439,6 +441,27 @@ TEST(AdSettingsTest, ParseAcceptsKnownSettingsAndRejectsTheRest) {
         EXPECT_EQ(s.fillRate, 0.25f) << "a rejected text changes nothing";
         EXPECT_EQ(s.loadLatency, 1.0f) << "a rejected text changes nothing";
     }
+}
+
+TEST(AdOverlayTexts, TheHouseAdvertSpeaksTheDeviceLanguage) {
+    for (bool rewarded : {false, true}) {
+        SCOPED_TRACE(rewarded ? "rewarded" : "interstitial");
+        host::AdService::OverlayTexts zh = host::AdService::overlayTexts(rewarded, true);
+        for (const std::string& text : {zh.header, zh.tagline, zh.action}) {
+            EXPECT_FALSE(text.empty());
+            EXPECT_TRUE(std::none_of(text.begin(), text.end(),
+                                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+                << text;
+        }
+        EXPECT_EQ(zh.title, "Tossaro") << "the game's name in both languages";
+        host::AdService::OverlayTexts en = host::AdService::overlayTexts(rewarded, false);
+        EXPECT_EQ(en.title, "Tossaro");
+        EXPECT_EQ(en.action, "Play free");
+        EXPECT_NE(zh.header, en.header);
+    }
+    EXPECT_NE(host::AdService::overlayTexts(true, true).header,
+              host::AdService::overlayTexts(false, true).header)
+        << "a rewarded video says so";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // With the device language Chinese, no English word is left on any text the player can see:
 // every Text widget of a level (start menu, HUD, option menu, win card, quit question, message)
-// and of the final scene, and the house advert overlay. The game's name is the one word allowed.
+// and of the final scene. The game's name is the one word allowed. (The house advert's words
+// are checked with the advert service.)
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "game/quit_dialog.hpp"
-#include "host/services/ads.hpp"
 #include "real_game.hpp"
 
 namespace {
@@ -95,21 +95,6 @@ TEST_F(ChineseTexts, NoEnglishWordIsLeftOnTheFinalScene) {
         session->runFrames(2);
         pressKey(host::Key::Escape);
         EXPECT_EQ(englishLeft(), std::vector<std::string>{});
-    }
-}
-
-TEST(ChineseAdvertTexts, TheHouseAdvertSpeaksTheDeviceLanguage) {
-    for (bool rewarded : {false, true}) {
-        SCOPED_TRACE(rewarded ? "rewarded" : "interstitial");
-        host::AdService::OverlayTexts zh = host::AdService::overlayTexts(rewarded, true);
-        for (const std::string& text : {zh.header, zh.title, zh.tagline, zh.action}) {
-            EXPECT_FALSE(text.empty());
-            for (const std::string& w : asciiWords(text))
-                EXPECT_TRUE(kAllowedWords.count(w)) << text;
-        }
-        host::AdService::OverlayTexts en = host::AdService::overlayTexts(rewarded, false);
-        EXPECT_EQ(en.action, "Play free");
-        EXPECT_NE(zh.header, en.header);
     }
 }
 
