@@ -179,6 +179,29 @@ const SpriteCase kSpriteCases[] = {
       {{-1.0f, -2.6f}, kBackground},
       {{0.4f, -2.0f}, kBackground},
       {{-1.0f, -1.5f}, kBackground}}},
+    // 0.5 wide with 0.25 of outline on each side: the core, the border beside it and past its
+    // ends, then the background.
+    {"an outlined line: the border beside the line and past its ends",
+     R"({"name": "L", "components": [{"type": "LineRenderer", "points": [[-1, 0], [1, 0]],
+         "width": 0.5, "startColor": [1, 1, 0, 1], "endColor": [1, 1, 0, 1],
+         "outlineWidth": 0.25, "outlineColor": [1, 0, 0, 1]}]})",
+     {{{0.0f, 0.0f}, kYellow},
+      {{0.0f, 0.2f}, kYellow},
+      {{0.0f, 0.37f}, kRed},
+      {{0.0f, -0.37f}, kRed},
+      {{1.12f, 0.0f}, kRed},
+      {{-1.12f, 0.0f}, kRed},
+      {{0.0f, 0.6f}, kBackground},
+      {{1.4f, 0.0f}, kBackground}}},
+    // The border runs from x = -2.25 (opaque) to 2.25 (clear): red over the background at
+    // 92 %, 50 % and 8 %.
+    {"an outline fades with its line's alpha",
+     R"({"name": "L", "components": [{"type": "LineRenderer", "points": [[-2, 0], [2, 0]],
+         "width": 0.5, "startColor": [1, 1, 0, 1], "endColor": [1, 1, 0, 0],
+         "outlineWidth": 0.25, "outlineColor": [1, 0, 0, 1]}]})",
+     {{{-1.9f, 0.37f}, {236, 2, 4}},
+      {{0.0f, 0.37f}, {136, 16, 24}},
+      {{1.9f, 0.37f}, {35, 30, 44}}}},
 };
 
 class SpriteCases : public RendererTest, public ::testing::WithParamInterface<SpriteCase> {};

@@ -28,6 +28,9 @@ void LineRenderer::visit(Fields& f) {
     f.field("startColor", startColor);
     f.field("endColor", endColor);
     f.field("sortingOrder", sortingOrder);
+    f.field("outlineWidth", outlineWidth);
+    f.require(outlineWidth >= 0.0f, "outlineWidth", "must not be negative");
+    f.field("outlineColor", outlineColor);
 }
 
 } // namespace host

@@ -33,6 +33,11 @@ public:
     Color startColor;
     Color endColor;
     int sortingOrder = 0;
+    /// A border drawn under the line, `outlineWidth` world units wide on every side (0: none),
+    /// so that a line shows on light and dark backgrounds alike. Its alpha is scaled along the
+    /// line as the line's own alpha is, relative to the line's more opaque end.
+    float outlineWidth = 0.0f;
+    Color outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
 
     void visit(Fields& f) override;
     int positionCount() const { return static_cast<int>(positions.size()); }

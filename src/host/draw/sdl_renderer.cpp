@@ -327,7 +327,8 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
             continue;
         }
 
-        // A line: a strip of quads in pixel space with mitred joints, coloured along its length.
+        // A line: a strip of quads in pixel space with mitred joints, coloured along its length;
+        // its outline is a wider strip under it, reaching past both ends by the outline's width.
         const LineRenderer& l = *item.line;
         std::vector<SDL_FPoint> pts;
         for (const Vec3& p : l.positions) {
@@ -335,7 +336,6 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
             if (pts.empty() || std::hypot(q.x - pts.back().x, q.y - pts.back().y) > 1e-3f)
                 pts.push_back(q);
         }
-        float half = std::max(0.5f, l.width * ppu * 0.5f);
         if (pts.size() < 2 || l.width <= 0.0f) continue;
         size_t n = pts.size();
         std::vector<Vec2> normals(n - 1);
@@ -347,30 +347,48 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
             normals[i] = {-d.y, d.x};
         }
         float total = along.back();
-        std::vector<SDL_Vertex> verts;
-        std::vector<int> idx;
-        for (size_t i = 0; i < n; ++i) {
-            Vec2 offset;
-            if (i == 0) {
-                offset = normals[0] * half;
-            } else if (i == n - 1) {
-                offset = normals[n - 2] * half;
-            } else {
-                Vec2 m = (normals[i - 1] + normals[i]).normalized();
-                if (m.lengthSquared() < 0.5f) m = normals[i];
-                offset = m * (half / std::max(dot(m, normals[i]), 0.5f)); // mitre at most 2x
+        auto colourAt = [&](size_t i) {
+            return lerp(l.startColor, l.endColor, total > 0 ? along[i] / total : 0.0f);
+        };
+        auto strip = [&](float half, float past, auto colour) {
+            std::vector<SDL_Vertex> verts;
+            std::vector<int> idx;
+            for (size_t i = 0; i < n; ++i) {
+                Vec2 offset;
+                Vec2 at{pts[i].x, pts[i].y};
+                if (i == 0) {
+                    offset = normals[0] * half;
+                    at = at - Vec2{normals[0].y, -normals[0].x} * past; // back along the line
+                } else if (i == n - 1) {
+                    offset = normals[n - 2] * half;
+                    at = at + Vec2{normals[n - 2].y, -normals[n - 2].x} * past;
+                } else {
+                    Vec2 m = (normals[i - 1] + normals[i]).normalized();
+                    if (m.lengthSquared() < 0.5f) m = normals[i];
+                    offset = m * (half / std::max(dot(m, normals[i]), 0.5f)); // mitre at most 2x
+                }
+                SDL_Color c = toSdl(colour(i));
+                verts.push_back({{at.x + offset.x, at.y + offset.y}, c, {0, 0}});
+                verts.push_back({{at.x - offset.x, at.y - offset.y}, c, {0, 0}});
+                if (i + 1 < n) {
+                    int a = static_cast<int>(2 * i);
+                    idx.insert(idx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+                }
             }
-            SDL_Color c =
-                toSdl(lerp(l.startColor, l.endColor, total > 0 ? along[i] / total : 0.0f));
-            verts.push_back({{pts[i].x + offset.x, pts[i].y + offset.y}, c, {0, 0}});
-            verts.push_back({{pts[i].x - offset.x, pts[i].y - offset.y}, c, {0, 0}});
-            if (i + 1 < n) {
-                int a = static_cast<int>(2 * i);
-                idx.insert(idx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
-            }
+            SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
+                               idx.data(), static_cast<int>(idx.size()));
+        };
+        float half = std::max(0.5f, l.width * ppu * 0.5f);
+        if (l.outlineWidth > 0.0f) {
+            float border = std::max(1.0f, l.outlineWidth * ppu);
+            float opaque = std::max({l.startColor.a, l.endColor.a, 1e-3f});
+            strip(half + border, border, [&](size_t i) {
+                Color c = l.outlineColor;
+                c.a *= colourAt(i).a / opaque;
+                return c;
+            });
         }
-        SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
-                           idx.data(), static_cast<int>(idx.size()));
+        strip(half, 0.0f, colourAt);
     }
 }
 
