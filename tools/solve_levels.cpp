@@ -1,51 +1,232 @@
-// Finds a winning swipe for each level and writes it to content/solution/<scene>.json in the
-// --input format. Usage: solve_levels [scene ...]   (default: every level of the scene list)
-// Exit code 1 when a level could not be solved.
+// Finds the most forgiving winning swipes of each level, writes them to
+// content/solution/<scene>.json in the --input format and prints how forgiving
+// they are, and whether the level is still won after a failed throw.
+//
+//   solve_levels [-j N] [--check] [scene ...]   every level of the scene list by default
+//   solve_levels --map SCENE [DELAY]             wins of the first throw over angle × length
+//   solve_levels --play SCENE ANGLE LENGTH DELAY  one swipe: its outcome and --input events
+//
+// --check measures the recorded solutions instead of searching new ones.
+// Levels run in parallel child processes (the engine keeps process-wide state: the level
+// controller's instance, the reset event, the handle table), -j of them at a time.
+// Exit code 1 when a level is unsolved, unfair (see isFair) or lost after a miss.
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/level_solver.hpp"
 #include "app/session.hpp"
 
+namespace {
+
+using tossaro::Margin;
+using tossaro::Swipe;
+
+std::string solutionPath(const std::string& scene) {
+    return std::string(TOSSARO_CONTENT_DIR) + "/solution/" + scene + ".json";
+}
+
+std::string format(const char* f, auto... args) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, f, args...);
+    return buf;
+}
+
+std::string row(const std::string& scene, size_t index, const Swipe& s, const Margin& m) {
+    return format("%-8s %zu  %6.1f° %5.2f %4d   %3.0f%% %3.0f%%  %+4.0f..%+3.0f°  ×%.2f..%.2f"
+                  "  %+4d..%+3d  %s",
+                  scene.c_str(), index + 1, static_cast<double>(s.angleDeg),
+                  static_cast<double>(s.length), s.delay, 100.0 * m.closeShare(),
+                  100.0 * m.wideShare(), static_cast<double>(m.angleLow),
+                  static_cast<double>(m.angleHigh), static_cast<double>(m.lengthLow),
+                  static_cast<double>(m.lengthHigh), m.delayLow, m.delayHigh,
+                  tossaro::isFair(m) ? "fair" : "UNFAIR");
+}
+
+struct Report {
+    std::string text;
+    bool ok = true;
+};
+
+// Everything about one level, in a child process.
+Report runLevel(const std::string& scene, bool checkOnly) {
+    const tossaro::SolverOptions options;
+    const tossaro::PlayOptions& play = options.play;
+    Report out;
+    std::vector<Swipe> swipes;
+    std::vector<Margin> margins;
+    int trials = 0;
+    if (checkOnly) {
+        std::string path = solutionPath(scene);
+        if (!std::filesystem::exists(path)) return {scene + ": no recorded solution\n", false};
+        auto events = tossaro::loadInputScript(path);
+        if (tossaro::replayWinFrame(scene, events, 60 * 60) < 0)
+            return {scene + ": the recorded solution does not win\n", false};
+        swipes = tossaro::swipesOf(scene, events, play);
+        for (size_t i = 0; i < swipes.size(); ++i)
+            margins.push_back(tossaro::measureMargin(
+                scene, std::vector<Swipe>(swipes.begin(), swipes.begin() + long(i)), swipes[i],
+                play));
+    } else {
+        auto solution = tossaro::solveLevel(scene, options);
+        if (!solution) return {scene + ": UNSOLVED\n", false};
+        // Check the replay from the file's own numbers before keeping it.
+        std::string path = solutionPath(scene);
+        std::string json = tossaro::inputScriptJson(solution->events);
+        auto reread = tossaro::parseInputScript(json, path);
+        if (tossaro::replayWinFrame(scene, reread, solution->winFrame + 120) < 0)
+            return {scene + ": found a win that does not replay from the file: UNSOLVED\n", false};
+        std::ofstream file(path);
+        file << json;
+        if (!file) return {scene + ": could not write " + path + "\n", false};
+        swipes = solution->swipes;
+        for (const auto& t : solution->throws)
+            margins.push_back(t.margin);
+        trials = solution->trials;
+    }
+    for (size_t i = 0; i < swipes.size(); ++i) {
+        out.text += row(scene, i, swipes[i], margins[i]);
+        out.ok = out.ok && tossaro::isFair(margins[i]);
+        if (i + 1 < swipes.size()) out.text += "\n";
+    }
+    // Winnable after a miss: a careless throw, and a near miss when one is found.
+    std::string misses;
+    const char* names[] = {"careless", "near"};
+    size_t n = 0;
+    for (const Swipe& miss : tossaro::missesFor(scene, swipes, play)) {
+        tossaro::MissCheck c = tossaro::checkAfterMiss(scene, miss, swipes, play);
+        std::string verdict = !c.missFailed  ? "not a miss"
+                              : !c.won       ? "LOST"
+                              : c.extraDelay ? format("won, %d frames later", c.extraDelay)
+                                             : std::string("won");
+        misses += format("  %s %s", names[std::min<size_t>(n++, 1)], verdict.c_str());
+        out.ok = out.ok && (!c.missFailed || c.won);
+    }
+    out.text += "  |" + misses;
+    if (trials) out.text += format("  (%d plays)", trials);
+    out.text += "\n";
+    return out;
+}
+
+int playOne(const std::string& scene, const Swipe& s) {
+    const tossaro::PlayOptions options;
+    tossaro::PlayResult r = tossaro::play(scene, {s}, options);
+    const char* names[] = {"counted", "reset", "failed", "not ready"};
+    std::fprintf(stderr, "%s: %s, win frame %d\n", scene.c_str(),
+                 r.outcomes.empty() ? "nothing" : names[static_cast<int>(r.outcomes[0])],
+                 r.winFrame);
+    std::fputs(tossaro::inputScriptJson(r.events).c_str(), stdout);
+    return r.won ? 0 : 1;
+}
+
+int mapLevel(const std::string& scene, int delay) {
+    const tossaro::SolverOptions options;
+    std::fputs(tossaro::winMap(scene, {}, delay, options).c_str(), stdout);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    std::vector<std::string> scenes(argv + 1, argv + argc);
+    std::vector<std::string> scenes;
+    bool checkOnly = false;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-j" && i + 1 < argc)
+            jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--check")
+            checkOnly = true;
+        else if (a == "--map" && i + 1 < argc) {
+            std::string scene = argv[++i];
+            int delay = i + 1 < argc ? std::atoi(argv[++i]) : 20;
+            return mapLevel(scene, delay);
+        } else if (a == "--play" && i + 4 < argc) {
+            std::string scene = argv[++i];
+            Swipe s;
+            s.angleDeg = std::strtof(argv[++i], nullptr);
+            s.length = std::strtof(argv[++i], nullptr);
+            s.delay = std::atoi(argv[++i]);
+            return playOne(scene, s);
+        } else
+            scenes.push_back(a);
+    }
     if (scenes.empty()) {
         tossaro::Session probe;
         scenes = probe.engine().content().scenesContaining("GameManager");
     }
-    int unsolved = 0;
-    for (const std::string& scene : scenes) {
-        auto solution = tossaro::solveLevel(scene);
-        if (!solution) {
-            std::printf("%-12s UNSOLVED\n", scene.c_str());
-            ++unsolved;
+
+    std::printf("level    #  angle  drag press  close wide  angle win   drag win   press win"
+                "  | after a miss\n");
+    std::fflush(stdout);
+    // One child per level; each hands its report back through a pipe.
+    struct Child {
+        std::string scene;
+        int pipe = -1;
+    };
+    std::map<pid_t, Child> running;
+    std::map<std::string, Report> done;
+    size_t next = 0;
+    auto collect = [&] {
+        int status = 0;
+        pid_t pid = wait(&status);
+        auto it = running.find(pid);
+        if (it == running.end()) return;
+        Report r;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(it->second.pipe, buf, sizeof buf)) > 0)
+            r.text.append(buf, static_cast<size_t>(n));
+        close(it->second.pipe);
+        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r.text.empty()) r.text = it->second.scene + ": the solver process failed\n";
+        std::fputs(r.text.c_str(), stdout);
+        std::fflush(stdout);
+        done[it->second.scene] = r;
+        running.erase(it);
+    };
+    while (next < scenes.size() || !running.empty()) {
+        if (next < scenes.size() && running.size() < jobs) {
+            int fds[2];
+            if (pipe(fds) != 0) return 2;
+            const std::string& scene = scenes[next++];
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(fds[0]);
+                Report r = runLevel(scene, checkOnly);
+                // Reports are a few lines: far below a pipe's buffer, so the parent may read late.
+                ssize_t ignored = write(fds[1], r.text.data(), r.text.size());
+                (void)ignored;
+                close(fds[1]);
+                std::_Exit(r.ok ? 0 : 1);
+            }
+            close(fds[1]);
+            running[pid] = {scene, fds[0]};
             continue;
         }
-        // Check the replay from the file's own numbers (rounded) before keeping it.
-        std::string path = std::string(TOSSARO_CONTENT_DIR) + "/solution/" + scene + ".json";
-        std::string json = tossaro::inputScriptJson(solution->events);
-        auto reread = tossaro::parseInputScript(json, path);
-        int frame = tossaro::replayWinFrame(scene, reread, solution->winFrame + 120);
-        if (frame < 0) {
-            std::printf("%-12s found a win that does not replay from the file: UNSOLVED\n",
-                        scene.c_str());
-            ++unsolved;
-            continue;
-        }
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream out(path);
-        out << json;
-        if (!out) {
-            std::printf("%-12s could not write %s\n", scene.c_str(), path.c_str());
-            ++unsolved;
-            continue;
-        }
-        std::printf("%-12s won at frame %d after %d trials -> %s\n", scene.c_str(), frame,
-                    solution->trials, path.c_str());
+        collect();
     }
-    return unsolved ? 1 : 0;
+
+    std::printf("\n");
+    int failed = 0;
+    for (const std::string& scene : scenes) {
+        const Report& r = done[scene];
+        std::fputs(r.text.c_str(), stdout);
+        if (!r.ok) ++failed;
+    }
+    std::printf("\nclose: share of swipes within ±4°, ×0.95..1.05, ±3 frames that win (fair: at "
+                "least %.0f%%, and ±2°, ×0.95, ×1.05, ±3 frames each win); wide: ±6°, "
+                "×0.9..1.1, ±6 frames.\n",
+                100.0 * tossaro::kFairCloseShare);
+    if (failed) std::printf("%d level(s) need work.\n", failed);
+    return failed ? 1 : 0;
 }

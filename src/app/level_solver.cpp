@@ -1,6 +1,10 @@
 #include "app/level_solver.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -15,19 +19,12 @@ namespace {
 
 using Type = host::InputEvent::Type;
 
-constexpr uint64_t kStartPress = 5;
+constexpr uint64_t kStartPress = 5; // the tap that starts the level, on the screen's centre
 constexpr float kPi = 3.14159265f;
-
-std::unique_ptr<Session> open(const std::string& scene, const std::string& contentDir,
-                              const std::vector<ScriptedEvent>& events) {
-    SessionConfig c;
-    c.contentDir = contentDir;
-    auto s = std::make_unique<Session>(c);
-    if (!s->openScene(scene)) return nullptr;
-    for (const ScriptedEvent& e : events)
-        s->input().add(e);
-    return s;
-}
+constexpr int kReleaseAfter = 8;     // frames from the press to the release of a swipe
+constexpr int kBackOnPlatform = 30;  // frames after the release before a rest there is a miss
+constexpr float kStillSpeed = 0.05f; // units/s: lying still on the platform
+constexpr float kStillSpin = 1.0f;   // degrees/s
 
 bool won(const GameManager* gm) {
     return gm && gm->checkCount > 0 && gm->countCheck == gm->checkCount;
@@ -42,113 +39,483 @@ DragObject* waiting(GameManager& gm) {
     return nullptr;
 }
 
-// Runs until the next throwable lies still on the platform and may be thrown; the frame, or -1.
-int settle(Session& s, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-        s.runFrames(1);
-        GameManager* gm = GameManager::Instance.get();
-        if (!gm || !gm->IsStarted() || !gm->CanThrow()) continue;
-        DragObject* d = waiting(*gm);
-        if (!d || !d->rb) continue;
-        if (d->rb->velocity().length() < 0.05f && std::abs(d->rb->angularVelocity()) < 1.0f)
-            return static_cast<int>(s.frame());
-    }
-    return -1;
+bool still(const DragObject& d) {
+    const host::Rigidbody* body = d.rb.get();
+    return body && body->velocity().length() < kStillSpeed &&
+           std::abs(body->angularVelocity()) < kStillSpin;
+}
+
+host::Vec2 direction(float angleDeg) {
+    return {std::cos(angleDeg * kPi / 180.0f), std::sin(angleDeg * kPi / 180.0f)};
+}
+
+// The positions as the input file stores them, so that a play and its file agree to the bit.
+host::Vec2 rounded(host::Vec2 v) {
+    auto r = [](float x) {
+        return static_cast<float>(std::round(static_cast<double>(x) * 1e4) / 1e4);
+    };
+    return {r(v.x), r(v.y)};
 }
 
 void addSwipe(std::vector<ScriptedEvent>& out, uint64_t frame, host::Vec2 from, host::Vec2 to) {
+    from = rounded(from);
+    to = rounded(to);
     out.push_back(pointerAt(frame, Type::Press, from));
     for (int i = 1; i <= 3; ++i)
         out.push_back(pointerAt(frame + 2 * static_cast<uint64_t>(i), Type::Move,
-                                host::lerp(from, to, static_cast<float>(i) / 3.0f)));
-    out.push_back(pointerAt(frame + 8, Type::Release, to));
+                                rounded(host::lerp(from, to, static_cast<float>(i) / 3.0f))));
+    out.push_back(pointerAt(frame + kReleaseAfter, Type::Release, to));
 }
 
-struct Candidate {
-    float angleDeg;
-    float length;
+// One headless run of a level, driven throw by throw. The same steps serve a fresh play and a
+// replay of recorded events, so that both see a throwable become ready on the same frame.
+class Driver {
+public:
+    Driver(const std::string& scene, const PlayOptions& options) : options_(options) {
+        SessionConfig c;
+        c.contentDir = options.contentDir;
+        session_ = std::make_unique<Session>(c);
+        ok_ = session_->openScene(scene);
+    }
+    bool ok() const { return ok_; }
+    Session& session() { return *session_; }
+
+    void feed(const ScriptedEvent& e) {
+        session_->input().add(e);
+        events_.push_back(e);
+    }
+    void start() {
+        feed(pointerAtScreen(kStartPress, Type::Press, {270, 480}));
+        feed(pointerAtScreen(kStartPress + 1, Type::Release, {270, 480}));
+    }
+
+    /// Runs until a throwable lies still on the platform and may be thrown; false if none does.
+    /// Afterwards session().frame() is the first frame a press can be made.
+    DragObject* waitReady() {
+        for (int i = 0; i < options_.settleFrames; ++i) {
+            session_->runFrames(1);
+            GameManager* gm = GameManager::Instance.get();
+            if (!gm || !gm->IsStarted() || !gm->CanThrow()) continue;
+            DragObject* d = waiting(*gm);
+            if (d && still(*d)) return d;
+        }
+        return nullptr;
+    }
+
+    /// Follows a throw whose press is at `pressFrame` until its outcome is known.
+    ThrowOutcome follow(DragObject& d, uint64_t pressFrame) {
+        host::GameObject* root =
+            d.gameObject().parent() ? d.gameObject().parent() : &d.gameObject();
+        host::Ref<host::GameObject> thrown(root);
+        host::Ref<DragObject> drag(&d);
+        GameManager* gm = GameManager::Instance.get();
+        int before = gm ? gm->countCheck : 0;
+        uint64_t release = pressFrame + kReleaseAfter;
+        session_->runFrames(static_cast<int>(release + 1 - session_->frame()));
+        for (int i = 0; i < options_.maxFramesPerThrow; ++i) {
+            gm = GameManager::Instance.get();
+            if (!gm) return ThrowOutcome::Failed;
+            if (won(gm)) {
+                if (winFrame_ < 0) winFrame_ = static_cast<int>(session_->frame());
+                return ThrowOutcome::Counted;
+            }
+            if (!thrown || !drag || gm->IsGrounded()) return ThrowOutcome::Reset;
+            if (drag->isStaticed && gm->countCheck > before) return ThrowOutcome::Counted;
+            if (i > kBackOnPlatform && gm->CanThrow() && still(*drag)) return ThrowOutcome::Failed;
+            session_->runFrames(1);
+        }
+        return ThrowOutcome::Failed;
+    }
+
+    /// The level is won now or within `frames`; the win frame is kept.
+    bool finish(int frames) {
+        for (int i = 0; i <= frames; ++i) {
+            if (won(GameManager::Instance.get())) {
+                if (winFrame_ < 0) winFrame_ = static_cast<int>(session_->frame());
+                return true;
+            }
+            if (i < frames) session_->runFrames(1);
+        }
+        return false;
+    }
+
+    int winFrame() const { return winFrame_; }
+    std::vector<ScriptedEvent>& events() { return events_; }
+
+private:
+    PlayOptions options_;
+    std::unique_ptr<Session> session_;
+    bool ok_ = false;
+    std::vector<ScriptedEvent> events_;
+    int winFrame_ = -1;
 };
 
-std::vector<Candidate> candidates() {
-    std::vector<Candidate> out;
-    // Likely throws first: up and to the right, a middling drag.
-    for (float length : {2.0f, 5.0f, 0.8f})
-        for (float a = 45.0f; a <= 85.0f; a += 2.5f) {
-            out.push_back({a, length});
-            if (a > 45.0f) out.push_back({90.0f - a, length});
-        }
-    for (float length : {2.0f, 5.0f})
-        for (float a = 92.5f; a <= 135.0f; a += 2.5f)
-            out.push_back({a, length});
+bool counted(const PlayResult& r, size_t index) {
+    return index < r.outcomes.size() && r.outcomes[index] == ThrowOutcome::Counted;
+}
+
+// A swipe turned by `da` degrees, its drag scaled by `lf`, pressed `dd` frames later.
+Swipe perturbed(const Swipe& s, float da, float lf, int dd) {
+    return {s.angleDeg + da, s.length * lf, std::max(0, s.delay + dd)};
+}
+
+// Plays of one throw after fixed earlier ones, remembered by perturbation.
+class ThrowTrials {
+public:
+    ThrowTrials(const std::string& scene, const std::vector<Swipe>& before, const Swipe& s,
+                const PlayOptions& options)
+        : scene_(scene), swipes_(before), centre_(s), options_(options) {
+        swipes_.push_back(s);
+    }
+    bool wins(float da, float lf, int dd) {
+        auto key = std::make_tuple(std::lround(da * 100.0f), std::lround(lf * 1000.0f), dd);
+        if (auto it = memo_.find(key); it != memo_.end()) return it->second;
+        swipes_.back() = perturbed(centre_, da, lf, dd);
+        int index = static_cast<int>(swipes_.size()) - 1;
+        bool w = counted(play(scene_, swipes_, options_, index), static_cast<size_t>(index));
+        memo_.emplace(key, w);
+        return w;
+    }
+    int plays() const { return static_cast<int>(memo_.size()); }
+
+private:
+    std::string scene_;
+    std::vector<Swipe> swipes_;
+    Swipe centre_;
+    PlayOptions options_;
+    std::map<std::tuple<long, long, int>, bool> memo_;
+};
+
+constexpr float kCloseAngles[] = {-4, -2, 0, 2, 4};
+constexpr float kCloseLengths[] = {0.95f, 1.0f, 1.05f};
+constexpr int kCloseDelays[] = {-3, 0, 3};
+constexpr float kWideAngles[] = {-6, -4, -2, 0, 2, 4, 6};
+constexpr float kWideLengths[] = {0.9f, 0.95f, 1.0f, 1.05f, 1.1f};
+constexpr int kWideDelays[] = {-6, -3, 0, 3, 6};
+// How far the one-axis windows are searched, and in what steps.
+constexpr float kAngleWindow = 15.0f, kAngleWindowStep = 1.0f;   // degrees
+constexpr float kLengthWindow = 0.3f, kLengthWindowStep = 0.02f; // factor
+constexpr int kDelayWindow = 60, kDelayWindowStep = 2;           // frames
+
+Margin closeBox(ThrowTrials& t) {
+    Margin m;
+    for (float da : kCloseAngles)
+        for (float lf : kCloseLengths)
+            for (int dd : kCloseDelays) {
+                ++m.closeTotal;
+                if (t.wins(da, lf, dd)) ++m.closeWins;
+            }
+    m.neighboursWin = t.wins(-2, 1, 0) && t.wins(2, 1, 0) && t.wins(0, 0.95f, 0) &&
+                      t.wins(0, 1.05f, 0) && t.wins(0, 1, -3) && t.wins(0, 1, 3);
+    return m;
+}
+
+// Better margin first: fair before unfair, then the close share, the wide share.
+bool better(const Margin& a, const Margin& b) {
+    if (isFair(a) != isFair(b)) return isFair(a);
+    if (a.closeWins * b.closeTotal != b.closeWins * a.closeTotal)
+        return a.closeShare() > b.closeShare();
+    return a.wideShare() > b.wideShare();
+}
+
+float lineLengthOf(const std::string& scene, const PlayOptions& options) {
+    Driver d(scene, options);
+    if (!d.ok()) return 5.0f;
+    d.start();
+    DragObject* ready = d.waitReady();
+    return ready ? ready->lineLength : 5.0f;
+}
+
+std::vector<float> scanLengths(float longest, const SolverOptions& o) {
+    std::vector<float> out;
+    for (float l = o.minLength; l < longest * 0.999f; l *= o.lengthRatio)
+        out.push_back(l);
+    out.push_back(longest);
+    return out;
+}
+
+std::vector<float> scanAngles(const SolverOptions& o) {
+    std::vector<float> out;
+    for (float a = o.minAngle; a <= o.maxAngle + 1e-3f; a += o.angleStep)
+        out.push_back(a);
     return out;
 }
 
 } // namespace
 
-int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events,
-                   int maxFrames, const std::string& contentDir) {
-    auto s = open(scene, contentDir, events);
-    if (!s) return -1;
-    for (int i = 0; i < maxFrames; ++i) {
-        s->runFrames(1);
-        if (won(GameManager::Instance.get())) return static_cast<int>(s->frame());
+PlayResult play(const std::string& scene, const std::vector<Swipe>& swipes,
+                const PlayOptions& options, int stopAfter) {
+    PlayResult result;
+    Driver d(scene, options);
+    if (!d.ok()) return result;
+    d.start();
+    for (size_t i = 0; i < swipes.size(); ++i) {
+        DragObject* ready = d.waitReady();
+        if (!ready) {
+            result.outcomes.push_back(ThrowOutcome::NotReady);
+            break;
+        }
+        const Swipe& s = swipes[i];
+        host::Vec2 grip = ready->gripPoint().xy();
+        uint64_t press = d.session().frame() + static_cast<uint64_t>(std::max(0, s.delay));
+        std::vector<ScriptedEvent> swipe;
+        addSwipe(swipe, press, grip, grip + direction(s.angleDeg) * s.length);
+        for (const ScriptedEvent& e : swipe)
+            d.feed(e);
+        ThrowOutcome outcome = d.follow(*ready, press);
+        result.outcomes.push_back(outcome);
+        if (d.winFrame() >= 0 || static_cast<int>(i) == stopAfter) break;
     }
-    return -1;
+    // The count of the last throw may land in the frame after it rested.
+    result.won = d.finish(2);
+    result.winFrame = d.winFrame();
+    result.events = std::move(d.events());
+    return result;
+}
+
+std::vector<Swipe> neighbours(const Swipe& s) {
+    return {perturbed(s, -2, 1, 0),    perturbed(s, 2, 1, 0),  perturbed(s, 0, 0.95f, 0),
+            perturbed(s, 0, 1.05f, 0), perturbed(s, 0, 1, -3), perturbed(s, 0, 1, 3)};
+}
+
+Margin measureMargin(const std::string& scene, const std::vector<Swipe>& before, const Swipe& s,
+                     const PlayOptions& options, bool windows) {
+    ThrowTrials t(scene, before, s, options);
+    Margin m = closeBox(t);
+    for (float da : kWideAngles)
+        for (float lf : kWideLengths)
+            for (int dd : kWideDelays) {
+                ++m.wideTotal;
+                if (t.wins(da, lf, dd)) ++m.wideWins;
+            }
+    if (!windows || !t.wins(0, 1, 0)) return m;
+    for (float a = kAngleWindowStep; a <= kAngleWindow && t.wins(-a, 1, 0); a += kAngleWindowStep)
+        m.angleLow = -a;
+    for (float a = kAngleWindowStep; a <= kAngleWindow && t.wins(a, 1, 0); a += kAngleWindowStep)
+        m.angleHigh = a;
+    for (float f = kLengthWindowStep; f <= kLengthWindow + 1e-4f && t.wins(0, 1 - f, 0);
+         f += kLengthWindowStep)
+        m.lengthLow = 1 - f;
+    for (float f = kLengthWindowStep; f <= kLengthWindow + 1e-4f && t.wins(0, 1 + f, 0);
+         f += kLengthWindowStep)
+        m.lengthHigh = 1 + f;
+    for (int f = kDelayWindowStep; f <= kDelayWindow && s.delay - f >= 0 && t.wins(0, 1, -f);
+         f += kDelayWindowStep)
+        m.delayLow = -f;
+    for (int f = kDelayWindowStep; f <= kDelayWindow && t.wins(0, 1, f); f += kDelayWindowStep)
+        m.delayHigh = f;
+    return m;
 }
 
 std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions& options) {
+    const PlayOptions& po = options.play;
     Solution solution;
-    solution.events.push_back(pointerAtScreen(kStartPress, Type::Press, {270, 480}));
-    solution.events.push_back(pointerAtScreen(kStartPress + 1, Type::Release, {270, 480}));
-    for (int throwIndex = 0; throwIndex < 8; ++throwIndex) {
-        // Replay what is known so far and wait for the next throwable.
-        auto s = open(scene, options.contentDir, solution.events);
-        if (!s) return std::nullopt;
-        // Past the last known input, and past the count it earned.
-        s->runFrames(static_cast<int>(solution.events.back().frame) + 1);
-        s->runUntil(
-            [throwIndex] {
-                GameManager* g = GameManager::Instance.get();
-                return g && g->countCheck >= throwIndex;
-            },
-            options.maxFramesPerThrow);
-        int ready = settle(*s, options.settleFrames);
-        GameManager* gm = GameManager::Instance.get();
-        if (ready < 0 || !gm) return std::nullopt;
-        int counted = gm->countCheck;
-        DragObject* d = waiting(*gm);
-        host::Vec2 grip = d->gripPoint().xy();
-        uint64_t pressFrame = static_cast<uint64_t>(ready) + 2;
+    const std::vector<float> angles = scanAngles(options);
+    const std::vector<float> lengths = scanLengths(lineLengthOf(scene, po), options);
+    const std::vector<int>& delays = options.delays;
+    const int na = static_cast<int>(angles.size()), nl = static_cast<int>(lengths.size()),
+              nd = static_cast<int>(delays.size());
 
-        bool found = false;
-        for (const Candidate& c : candidates()) {
-            ++solution.trials;
-            std::vector<ScriptedEvent> trial = solution.events;
-            host::Vec2 dir{std::cos(c.angleDeg * kPi / 180.0f),
-                           std::sin(c.angleDeg * kPi / 180.0f)};
-            addSwipe(trial, pressFrame, grip, grip + dir * c.length);
-            auto t = open(scene, options.contentDir, trial);
-            t->runFrames(static_cast<int>(pressFrame));
-            // A reset brings the count back to 0, so "more than before" means this throw counted.
-            bool counts = t->runUntil(
-                [counted] {
-                    GameManager* g = GameManager::Instance.get();
-                    return g && (won(g) || g->countCheck > counted);
-                },
-                options.maxFramesPerThrow);
-            GameManager* g = GameManager::Instance.get();
-            if (!counts || !g || g->countCheck <= counted) continue;
-            solution.events = trial;
-            if (won(g)) {
-                solution.winFrame = static_cast<int>(t->frame());
-                return solution;
+    for (int throwIndex = 0; throwIndex < 8; ++throwIndex) {
+        // The coarse scan: which swipes count this throw at all.
+        std::vector<char> wins(static_cast<size_t>(na * nl * nd), 0);
+        auto at = [&](int a, int l, int dl) -> char& { return wins[(dl * na + a) * nl + l]; };
+        bool any = false;
+        for (int dl = 0; dl < nd; ++dl)
+            for (int a = 0; a < na; ++a)
+                for (int l = 0; l < nl; ++l) {
+                    std::vector<Swipe> trial = solution.swipes;
+                    trial.push_back({angles[a], lengths[l], delays[dl]});
+                    ++solution.trials;
+                    PlayResult r = play(scene, trial, po, throwIndex);
+                    at(a, l, dl) = counted(r, static_cast<size_t>(throwIndex));
+                    any = any || at(a, l, dl);
+                }
+        if (!any) return std::nullopt;
+
+        // The wins with the most winning neighbours lie deepest inside a winning region.
+        struct Cell {
+            int score, a, l, dl;
+        };
+        std::vector<Cell> cells;
+        for (int dl = 0; dl < nd; ++dl)
+            for (int a = 0; a < na; ++a)
+                for (int l = 0; l < nl; ++l) {
+                    if (!at(a, l, dl)) continue;
+                    int score = 0;
+                    for (int dd = -1; dd <= 1; ++dd)
+                        for (int da = -2; da <= 2; ++da)
+                            for (int dlen = -1; dlen <= 1; ++dlen) {
+                                int x = a + da, y = l + dlen, z = dl + dd;
+                                // Off the scan counts as a loss, except a drag past the cap.
+                                if (x < 0 || x >= na || z < 0 || z >= nd || y < 0) continue;
+                                if (y >= nl) y = nl - 1;
+                                score += at(x, y, z);
+                            }
+                    cells.push_back({score, a, l, dl});
+                }
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const Cell& x, const Cell& y) { return x.score > y.score; });
+        if (static_cast<int>(cells.size()) > options.finalists) cells.resize(options.finalists);
+
+        Swipe best{};
+        Margin bestMargin;
+        bool have = false;
+        for (const Cell& c : cells) {
+            Swipe s{angles[c.a], lengths[c.l], delays[c.dl]};
+            Margin m = measureMargin(scene, solution.swipes, s, po, false);
+            solution.trials += m.wideTotal;
+            if (!have || better(m, bestMargin)) {
+                best = s;
+                bestMargin = m;
+                have = true;
             }
-            found = true;
-            break;
         }
-        if (!found) return std::nullopt;
+        // Walk towards the centre of the winning region in finer steps while the margin grows.
+        for (int round = 0; round < 6; ++round) {
+            bool moved = false;
+            const Swipe steps[] = {
+                perturbed(best, -1.5f, 1, 0),        perturbed(best, 1.5f, 1, 0),
+                perturbed(best, 0, 1.0f / 1.04f, 0), perturbed(best, 0, 1.04f, 0),
+                perturbed(best, 0, 1, -5),           perturbed(best, 0, 1, 5)};
+            for (const Swipe& s : steps) {
+                if (s.delay < 6) continue;
+                Margin m = measureMargin(scene, solution.swipes, s, po, false);
+                solution.trials += m.wideTotal;
+                if (better(m, bestMargin)) {
+                    best = s;
+                    bestMargin = m;
+                    moved = true;
+                }
+            }
+            if (!moved) break;
+        }
+
+        ThrowReport report{best, measureMargin(scene, solution.swipes, best, po, true)};
+        solution.throws.push_back(report);
+        solution.swipes.push_back(best);
+        PlayResult r = play(scene, solution.swipes, po);
+        if (!counted(r, static_cast<size_t>(throwIndex))) return std::nullopt;
+        if (r.won) {
+            solution.events = r.events;
+            solution.winFrame = r.winFrame;
+            return solution;
+        }
     }
     return std::nullopt;
+}
+
+std::string winMap(const std::string& scene, const std::vector<Swipe>& before, int delay,
+                   const SolverOptions& options) {
+    const std::vector<float> angles = scanAngles(options);
+    const std::vector<float> lengths = scanLengths(lineLengthOf(scene, options.play), options);
+    char line[64];
+    std::string out = "angle\\length";
+    for (float l : lengths) {
+        std::snprintf(line, sizeof line, " %.2f", static_cast<double>(l));
+        out += line;
+    }
+    out += "\n";
+    int index = static_cast<int>(before.size());
+    for (auto a = angles.rbegin(); a != angles.rend(); ++a) {
+        std::snprintf(line, sizeof line, "%12.1f", static_cast<double>(*a));
+        out += line;
+        for (float l : lengths) {
+            std::vector<Swipe> trial = before;
+            trial.push_back({*a, l, delay});
+            bool w = counted(play(scene, trial, options.play, index), static_cast<size_t>(index));
+            out += w ? "    #" : "    .";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+MissCheck checkAfterMiss(const std::string& scene, const Swipe& miss,
+                         const std::vector<Swipe>& solution, const PlayOptions& options) {
+    MissCheck check;
+    std::vector<Swipe> swipes{miss};
+    swipes.insert(swipes.end(), solution.begin(), solution.end());
+    PlayResult r = play(scene, swipes, options);
+    check.missFailed = !r.outcomes.empty() && r.outcomes[0] != ThrowOutcome::Counted;
+    if (!check.missFailed || solution.empty()) return check;
+    if (r.won) {
+        check.won = true;
+        return check;
+    }
+    // Props that move by themselves (balloons, bars) may stand elsewhere after the reset: the
+    // player waits for them.
+    constexpr int kWaitStep = 5, kLongestWait = 300; // frames
+    for (int extra = kWaitStep; extra <= kLongestWait; extra += kWaitStep) {
+        swipes[1].delay = solution[0].delay + extra;
+        if (play(scene, swipes, options).won) {
+            check.won = true;
+            check.extraDelay = extra;
+            return check;
+        }
+    }
+    return check;
+}
+
+std::vector<Swipe> missesFor(const std::string& scene, const std::vector<Swipe>& solution,
+                             const PlayOptions& options) {
+    // A full drag to the left: off the screen's edge and down onto the floor.
+    std::vector<Swipe> out{{180.0f, 5.0f, 20}};
+    if (solution.empty()) return out;
+    const Swipe& s = solution[0];
+    for (const Swipe& near : {perturbed(s, 15, 1, 0), perturbed(s, -15, 1, 0),
+                              perturbed(s, 0, 0.6f, 0), perturbed(s, 0, 1.5f, 0)}) {
+        PlayResult r = play(scene, {near}, options, 0);
+        if (!r.outcomes.empty() && r.outcomes[0] == ThrowOutcome::Reset) {
+            out.push_back(near);
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<ScriptedEvent>& events,
+                            const PlayOptions& options) {
+    std::vector<Swipe> out;
+    Driver d(scene, options);
+    if (!d.ok()) return out;
+    for (const ScriptedEvent& e : events)
+        d.session().input().add(e);
+    // The recorded presses after the start tap, each with the release that ends it.
+    for (size_t i = 0; i < events.size(); ++i) {
+        const ScriptedEvent& press = events[i];
+        if (press.event.type != Type::Press || press.frame <= kStartPress + 1 || !press.world)
+            continue;
+        auto release = std::find_if(
+            events.begin() + static_cast<long>(i), events.end(),
+            [](const ScriptedEvent& e) { return e.event.type == Type::Release && e.world; });
+        if (release == events.end()) break;
+        DragObject* ready = d.waitReady();
+        if (!ready) break;
+        host::Vec2 drag = *release->world - *press.world;
+        Swipe s;
+        s.angleDeg = std::atan2(drag.y, drag.x) * 180.0f / kPi;
+        s.length = drag.length();
+        s.delay = static_cast<int>(press.frame) - static_cast<int>(d.session().frame());
+        out.push_back(s);
+        d.follow(*ready, press.frame);
+    }
+    return out;
+}
+
+int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events,
+                   int maxFrames, const std::string& contentDir) {
+    SessionConfig c;
+    c.contentDir = contentDir;
+    Session s(c);
+    if (!s.openScene(scene)) return -1;
+    for (const ScriptedEvent& e : events)
+        s.input().add(e);
+    for (int i = 0; i < maxFrames; ++i) {
+        s.runFrames(1);
+        if (won(GameManager::Instance.get())) return static_cast<int>(s.frame());
+    }
+    return -1;
 }
 
 std::string inputScriptJson(const std::vector<ScriptedEvent>& events) {

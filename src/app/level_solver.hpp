@@ -1,8 +1,11 @@
 #pragma once
-// Searches swipes that win a level, by replaying the level headless from the
-// start for every candidate (runs are deterministic, so a found input replays
-// to the same win). Levels with several checks are solved throw by throw: the
-// next throw is searched after the input that already counted the earlier ones.
+// Plays levels headless the way a player does (wait until the throwable lies
+// still on the platform, then swipe from its grip point), searches swipes that
+// win, and measures how forgiving a winning swipe is. Runs are deterministic, so
+// the events of a winning play replay to the same win from a file.
+//
+// Levels with several checks are solved throw by throw: the next throw is
+// searched after the swipes that already counted the earlier ones.
 
 #include <optional>
 #include <string>
@@ -12,20 +15,126 @@
 
 namespace tossaro {
 
-struct SolverOptions {
+/// One throw as a player makes it: a swipe from the grip point along `angleDeg` (degrees,
+/// counter-clockwise from +x) over `length` world units of drag, pressed `delay` frames after
+/// the throwable came to rest on the platform.
+struct Swipe {
+    float angleDeg = 45.0f;
+    float length = 2.0f;
+    int delay = 20;
+};
+
+struct PlayOptions {
     std::string contentDir = TOSSARO_CONTENT_DIR;
-    int maxFramesPerThrow = 900; // from the press to the count, 1/60 s frames
+    int maxFramesPerThrow = 900; // from the release to the count, 1/60 s frames
     int settleFrames = 900;      // longest wait for a throwable to lie still on the platform
 };
 
+enum class ThrowOutcome {
+    Counted,  // came to rest off the platform and raised the count
+    Reset,    // touched the floor or an "End" zone, or was cut: the attempt starts over
+    Failed,   // came back to rest on the platform, or found no rest in time
+    NotReady, // no throwable came to rest on the platform: the swipe was never made
+};
+
+struct PlayResult {
+    std::vector<ThrowOutcome> outcomes; // one per swipe that was played
+    bool won = false;
+    int winFrame = -1;
+    std::vector<ScriptedEvent> events; // everything fed to the level, with absolute frames
+};
+
+/// Plays the level from its start: the start tap, then each swipe once a throwable is ready.
+/// Stops early after the swipe `stopAfter` (0-based) when its outcome is known, or at the win.
+PlayResult play(const std::string& scene, const std::vector<Swipe>& swipes,
+                const PlayOptions& options = {}, int stopAfter = -1);
+
+/// How forgiving the last swipe of a play is: the same play with that swipe perturbed.
+struct Margin {
+    // The close box: angle ±2° and ±4°, drag length ×0.95 and ×1.05, press ±3 frames
+    // (5 × 3 × 3 moves, the recorded one included).
+    int closeWins = 0;
+    int closeTotal = 0;
+    // The wide box: angle up to ±6°, length ×0.9 to ×1.1, press up to ±6 frames (7 × 5 × 5).
+    int wideWins = 0;
+    int wideTotal = 0;
+    // The widest windows around the swipe that win along one axis at a time (the other two as
+    // recorded); searched up to ±15°, ±30 % and ±60 frames, so a window at a limit may be wider.
+    float angleLow = 0.0f, angleHigh = 0.0f;   // degrees
+    float lengthLow = 1.0f, lengthHigh = 1.0f; // factors of the drag length
+    int delayLow = 0, delayHigh = 0;           // frames
+    // The six nearest moves (±2°, ×0.95, ×1.05, ±3 frames), each on its own, all win.
+    bool neighboursWin = false;
+
+    double closeShare() const { return closeTotal ? double(closeWins) / closeTotal : 0.0; }
+    double wideShare() const { return wideTotal ? double(wideWins) / wideTotal : 0.0; }
+};
+
+/// The least share of the close box that a fair swipe keeps, and the neighbours must win.
+constexpr double kFairCloseShare = 0.6;
+inline bool isFair(const Margin& m) {
+    return m.neighboursWin && m.closeShare() >= kFairCloseShare;
+}
+
+/// The six nearest perturbations of a swipe: ±2°, ×0.95, ×1.05, ±3 frames.
+std::vector<Swipe> neighbours(const Swipe& s);
+
+/// The margin of swipe `s` played after the swipes `before` (which must count their checks):
+/// the close and wide boxes, and with `windows` the one-axis windows too (more plays).
+Margin measureMargin(const std::string& scene, const std::vector<Swipe>& before, const Swipe& s,
+                     const PlayOptions& options = {}, bool windows = true);
+
+struct SolverOptions {
+    PlayOptions play;
+    float minAngle = -30.0f; // the coarse scan, degrees
+    float maxAngle = 150.0f;
+    float angleStep = 3.0f;
+    float minLength = 0.4f;    // world units; the longest is the throwable's lineLength
+    float lengthRatio = 1.12f; // from one scanned length to the next
+    std::vector<int> delays = {20, 60, 100, 140, 180, 220};
+    int finalists = 6; // the best-surrounded coarse wins whose close box is measured
+};
+
+struct ThrowReport {
+    Swipe swipe;
+    Margin margin;
+};
+
 struct Solution {
+    std::vector<Swipe> swipes;
+    std::vector<ThrowReport> throws;
     std::vector<ScriptedEvent> events;
     int winFrame = 0;
     int trials = 0;
 };
 
-/// The first winning input found, or nullopt.
+/// The swipes that win with the widest margin among those found, or nullopt.
 std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions& options = {});
+
+/// Wins over a grid of swipes for one throw after `before`: rows of angles (highest first),
+/// columns of lengths, '#' a win and '.' not, for looking at a level's winning region.
+std::string winMap(const std::string& scene, const std::vector<Swipe>& before, int delay,
+                   const SolverOptions& options = {});
+
+/// A winnable level stays winnable after a failed throw: the check plays `miss`, which must
+/// fail, then the solution's swipes. Props that move on their own may stand elsewhere after
+/// the reset, so when the recorded timing loses, later presses of the first swipe are tried.
+struct MissCheck {
+    bool missFailed = false; // the miss really was one (reset or no rest)
+    bool won = false;
+    int extraDelay = 0; // frames the first swipe after the miss was pressed later than recorded
+};
+MissCheck checkAfterMiss(const std::string& scene, const Swipe& miss,
+                         const std::vector<Swipe>& solution, const PlayOptions& options = {});
+
+/// Misses worth checking for a solution: a careless throw off the left edge onto the floor,
+/// and a near miss (the first swipe turned or shortened) that fails.
+std::vector<Swipe> missesFor(const std::string& scene, const std::vector<Swipe>& solution,
+                             const PlayOptions& options = {});
+
+/// The swipes of a recorded input, with their delays measured by replaying it.
+std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<ScriptedEvent>& events,
+                            const PlayOptions& options = {});
 
 /// Replays an input on a level; the frame at which the level was won, or -1.
 int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,10 @@ using tossaro::GameManager;
 using tossaro::Session;
 
 constexpr host::Vec2 kCentre{0.0f, 0.0f};
-// Where a bottle rests on the platform, and a swipe up and to the right that lands it on the
-// table of level01 (and level03).
+// Where a bottle rests on the platform, and a swipe up and to the right (45°, a drag of 2.5)
+// that lands it on the table of level01 (and level03).
 constexpr host::Vec2 kGrip{-3.7f, -1.8f};
-constexpr host::Vec2 kGoodRelease{-2.3f, -0.4f};
+constexpr host::Vec2 kGoodRelease{-1.932f, -0.032f};
 // Up and to the left: off the screen and onto the floor.
 constexpr host::Vec2 kCarelessRelease{-5.1f, -0.4f};
 constexpr uint64_t kThrowFrame = 240;
@@ -52,6 +53,10 @@ struct Level : ::testing::Test {
     DragObject* drag(size_t i = 0) {
         host::GameObject* o = throwable(i);
         return o ? o->getComponentInChildren<DragObject>(true) : nullptr;
+    }
+    host::Rigidbody* drag_object_body() {
+        DragObject* d = drag();
+        return d ? d->rb.get() : nullptr;
     }
     void swipe(uint64_t frame, host::Vec2 from, host::Vec2 to) {
         session->press(frame, from);
@@ -168,7 +173,8 @@ TEST_F(Level, SwipeThrowsWithTheForceFormulaAndRestCountsOnlyOffThePlatform) {
     EXPECT_FALSE(gm().DoubleCheck());
     EXPECT_EQ(countLines("\"clip\":\"swipe\""), 1);
     float forceSize = d->throwForce * d->limitLine + d->baseForce;
-    EXPECT_NEAR(forceSize, 400.0f + 0.3f * dragged, 1e-3);
+    // The bottle's level data: 120 for every throw plus 110 per unit of drag.
+    EXPECT_NEAR(forceSize, 120.0f + 110.0f * dragged, 1e-2);
     // After the next step the body moves along the swipe at about F / m * 0.02.
     session->runUntil([&] { return body->velocity().length() > 4.0f; }, 3);
     host::Vec2 v = body->velocity();
@@ -201,6 +207,38 @@ TEST_F(Level, SwipeThrowsWithTheForceFormulaAndRestCountsOnlyOffThePlatform) {
     EXPECT_EQ(cam->gameObject().position(), gm().finalCameraPosition);
     // A Bottle level spawns a second bottle after the first check.
     EXPECT_NE(throwable(1), nullptr);
+}
+
+TEST_F(Level, ALongerDragThrowsClearlyFurther) {
+    // Swipes at 50° on level01 that differ only in their drag: where each bottle comes down
+    // through y = -2 (below its rest on the platform, above the table top) or leaves the view to
+    // the right; a bottle that lands back on the platform is measured where it lies.
+    const float drags[] = {0.5f, 1.5f, 2.5f, 4.0f};
+    std::vector<float> reach;
+    for (float drag : drags) {
+        session.reset();
+        open("level01");
+        runTo(kThrowFrame);
+        host::Rigidbody* body = drag_object_body();
+        ASSERT_NE(body, nullptr);
+        host::Vec2 dir{std::cos(50.0f * host::kDegToRad), std::sin(50.0f * host::kDegToRad)};
+        swipe(kThrowFrame, kGrip, kGrip + dir * drag);
+        runTo(kThrowFrame + 10);
+        host::GameObject& bottle = body->gameObject();
+        session->runUntil(
+            [&] {
+                host::Vec2 p = bottle.position().xy();
+                return p.x > 4.48f || (p.y < -2.0f && body->velocity().y < 0.0f);
+            },
+            240);
+        reach.push_back(bottle.position().x);
+    }
+    // The platform ends at x = -2.58.
+    EXPECT_LT(reach[0], -2.0f) << "a short drag barely leaves the platform";
+    EXPECT_GT(reach[3], 4.48f) << "a full drag crosses the view";
+    for (size_t i = 1; i < reach.size(); ++i)
+        EXPECT_GT(reach[i], reach[i - 1] + 1.5f)
+            << "drag " << drags[i] << " against " << drags[i - 1];
 }
 
 TEST_F(Level, FloorContactResetsOneSecondLaterWithHandlersFirst) {
@@ -256,7 +294,7 @@ TEST_F(Level, TwoCheckLevelWinsOnlyAfterBothBottlesRested) {
     EXPECT_EQ(countLines("\"kind\":\"vibrate\""), 0);
     uint64_t second = session->frame() + 120;
     runTo(second);
-    swipe(second, kGrip, {-2.5f, -0.7f});
+    swipe(second, kGrip, {-1.71f, -0.13f}); // 40°, a drag of 2.6
     ASSERT_TRUE(session->runUntil([&] { return gm().CountCheck() == 2; }, 600));
     session->runFrames(1);
     EXPECT_EQ(countLines("\"kind\":\"vibrate\""), 1);
@@ -288,7 +326,7 @@ TEST_F(Level, BaconResetRemovesTheWholeComposite) {
 TEST_F(Level, BaconLevelCanBeWonWithOneSwipe) {
     open("level02");
     runTo(kThrowFrame);
-    swipe(kThrowFrame, {-3.7f, -2.2f}, {-2.7f, -1.2f});
+    swipe(kThrowFrame, {-3.7f, -2.2f}, {-1.86f, -0.36f}); // 45°, a drag of 2.6
     ASSERT_TRUE(session->runUntil([&] { return gm().CountCheck() == 1; }, 600));
     session->runFrames(1);
     EXPECT_EQ(countLines("\"kind\":\"vibrate\""), 1);

@@ -1,0 +1,77 @@
+// Every level is fair to a player who repeats its recorded move imperfectly, and a failed throw
+// never spoils the level: played through the same headless driver the level solver uses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/level_solver.hpp"
+
+namespace {
+
+using tossaro::Swipe;
+
+// The level scenes of the scene list, read without an engine: the list is needed while the
+// test program starts up.
+std::vector<std::string> levelScenes() {
+    std::ifstream in(std::string(TOSSARO_CONTENT_DIR) + "/scenes.json");
+    const nlohmann::json list = nlohmann::json::parse(in);
+    std::vector<std::string> out;
+    for (const auto& path : list.at("scenes")) {
+        std::string name = std::filesystem::path(path.get<std::string>()).stem().string();
+        if (name.rfind("level", 0) == 0) out.push_back(name);
+    }
+    return out;
+}
+
+std::vector<Swipe> recordedSwipes(const std::string& level) {
+    std::string path = std::string(TOSSARO_CONTENT_DIR) + "/solution/" + level + ".json";
+    return tossaro::swipesOf(level, tossaro::loadInputScript(path));
+}
+
+std::string describe(const Swipe& s) {
+    return std::to_string(s.angleDeg) + "° drag " + std::to_string(s.length) + " press +" +
+           std::to_string(s.delay);
+}
+
+class Fairness : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Fairness, TheRecordedMoveStillWinsATouchOffInAngleLengthOrTime) {
+    const std::string& level = GetParam();
+    std::vector<Swipe> swipes = recordedSwipes(level);
+    ASSERT_FALSE(swipes.empty()) << "no swipes found in the recorded solution";
+    ASSERT_TRUE(tossaro::play(level, swipes).won) << "the recorded swipes do not win";
+    // Each throw perturbed on its own, the earlier ones as recorded.
+    for (size_t i = 0; i < swipes.size(); ++i)
+        for (const Swipe& near : tossaro::neighbours(swipes[i])) {
+            std::vector<Swipe> trial = swipes;
+            trial[i] = near;
+            tossaro::PlayResult r = tossaro::play(level, trial, {}, static_cast<int>(i));
+            ASSERT_GT(r.outcomes.size(), i);
+            EXPECT_EQ(r.outcomes[i], tossaro::ThrowOutcome::Counted)
+                << "throw " << i + 1 << " as " << describe(near) << " instead of "
+                << describe(swipes[i]);
+        }
+}
+
+TEST_P(Fairness, ACarelessMissFirstLeavesTheLevelWinnable) {
+    const std::string& level = GetParam();
+    std::vector<Swipe> swipes = recordedSwipes(level);
+    ASSERT_FALSE(swipes.empty());
+    // A full drag to the left: off the screen and onto the floor, which resets the attempt.
+    tossaro::MissCheck c = tossaro::checkAfterMiss(level, {180.0f, 5.0f, 20}, swipes);
+    EXPECT_TRUE(c.missFailed) << "the careless throw counted";
+    EXPECT_TRUE(c.won) << "the recorded swipes no longer win after the reset";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Fairness, ::testing::ValuesIn(levelScenes()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
+} // namespace
