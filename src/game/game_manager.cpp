@@ -98,8 +98,9 @@ void GameManager::update() {
             rwdAd->LoadRewardedVideo();
             coolDown = 0.0f;
         }
+        // Not beside the win card: its one way on is the finish button.
         if (UIHolder* ui = uiHolder.get(); ui && ui->Skip)
-            ui->Skip->gameObject().setActive(rwdAd->IsLoaded());
+            ui->Skip->gameObject().setActive(rwdAd->IsLoaded() && countCheck != checkCount);
         coolDown2 += dt;
         if (coolDown2 > 2.0f && !interstitial->IsLoaded()) {
             interstitial->LoadInterstitial();

@@ -428,6 +428,21 @@ INSTANTIATE_TEST_SUITE_P(Switches, WinPresentation,
                                     (info.param.soundOn ? "Sound" : "Silent");
                          });
 
+TEST_F(Level, SkipButtonShowsWhileAVideoIsReadyButNotBesideTheWinCard) {
+    open("bottle"); // checkCount 2
+    start();
+    host::GameObject& skip = *object("Canvas/Skip");
+    session->runFrames(90); // the rewarded video loads after a second
+    ASSERT_TRUE(gm().rwdAd->IsLoaded());
+    EXPECT_TRUE(skip.activeSelf());
+    gm().CountCheck() = 2;
+    session->runFrames(1);
+    EXPECT_FALSE(skip.activeSelf()) << "the win card's way on is its finish button";
+    gm().LevelReset();
+    session->runFrames(1);
+    EXPECT_TRUE(skip.activeSelf());
+}
+
 TEST_F(Level, ProgressBarEasesTowardTheShareOfChecksPassed) {
     open("bottle"); // checkCount 2
     start();
