@@ -1,6 +1,7 @@
 // A whole run, as a player would make it: the boot scene opens the first level, each level is
-// won with its recorded swipe and left through the finish menu's button, the final scene's
-// replay button starts over. Checked through the trace.
+// won with its recorded swipe and left through the finish menu's button, a boot with every level
+// finished opens the final scene again, and its replay button starts over. Checked through the
+// trace.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,11 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
         if (j["name"] == "fb_mobile_level_achieved") ++achieved;
     EXPECT_EQ(achieved, lastLevel);
 
+    // Booting again with every level finished opens the final scene, not an empty boot scene.
+    e.loadScene(0);
+    s.runFrames(3);
+    ASSERT_EQ(e.activeSceneName(), "final");
+
     // The final scene's replay clears the progress and opens the first level.
     host::Button* replay = nullptr;
     for (host::Button* b : e.findAll<host::Button>())
@@ -119,7 +125,7 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
     EXPECT_EQ(scenes.front(), "boot");
     EXPECT_EQ(scenes[scenes.size() - 2], "final");
     EXPECT_EQ(scenes.back(), e.content().scenes()[1].name);
-    EXPECT_EQ(static_cast<int>(scenes.size()), sceneCount + 1);
+    EXPECT_EQ(static_cast<int>(scenes.size()), sceneCount + 3); // and the boot, the final again
 }
 
 } // namespace
