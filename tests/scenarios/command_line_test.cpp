@@ -210,6 +210,30 @@ TEST(CommandLine, OnlyAWindowedRunUsesThePlayersSave) {
     EXPECT_TRUE(std::filesystem::exists(home.path() / "share/Tossaro/tossaro/tossaro.db"));
 }
 
+// Where there is no sound at all, the window opens silently: one information line for --verbose
+// and nothing from the sound libraries on the terminal.
+TEST(CommandLine, AWindowWithoutAnySoundDeviceStaysQuiet) {
+    std::error_code ec;
+    bool soundCard = std::filesystem::exists("/dev/dsp", ec);
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
+        soundCard = soundCard || entry.path().filename().string().starts_with("pcmC");
+    if (soundCard) GTEST_SKIP() << "this machine has a sound card";
+    testing_support::TempDir dir;
+    // No sound server either: an empty runtime folder, and no driver chosen for the game.
+    std::string env =
+        "env -u SDL_AUDIODRIVER -u PULSE_SERVER -u PIPEWIRE_REMOTE XDG_RUNTIME_DIR=" + dir.str() +
+        " ";
+    std::string args = "--frames 10 --data-dir " + dir.str() + "/data";
+    Result quiet = testing_support::runCommand(env + TOSSARO_BINARY, args);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.output, "");
+    Result verbose = testing_support::runCommand(env + TOSSARO_BINARY, args + " --verbose");
+    EXPECT_NE(verbose.output.find("[info] Audio: no sound card or sound server was found"),
+              std::string::npos)
+        << verbose.output;
+    EXPECT_EQ(verbose.output.find("ALSA"), std::string::npos) << verbose.output;
+}
+
 TEST(CommandLine, ContentComesFromTheContentFlag) {
     testing_support::ContentFixture content;
     content.scene("only", R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
