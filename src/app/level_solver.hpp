@@ -70,7 +70,9 @@ struct Margin {
     double wideShare() const { return wideTotal ? double(wideWins) / wideTotal : 0.0; }
 };
 
-/// The least share of the close box that a fair swipe keeps, and the neighbours must win.
+/// A fair swipe: a player who repeats it on a touch screen is off by a few degrees, a few
+/// per cent of the drag and a few frames, and should still win more often than not. So at
+/// least this share of the close box wins, and each of the six nearest moves wins on its own.
 constexpr double kFairCloseShare = 0.6;
 inline bool isFair(const Margin& m) {
     return m.neighboursWin && m.closeShare() >= kFairCloseShare;

@@ -59,14 +59,19 @@ TEST_P(Fairness, TheRecordedMoveStillWinsATouchOffInAngleLengthOrTime) {
         }
 }
 
-TEST_P(Fairness, ACarelessMissFirstLeavesTheLevelWinnable) {
+TEST_P(Fairness, AMissFirstLeavesTheLevelWinnable) {
     const std::string& level = GetParam();
     std::vector<Swipe> swipes = recordedSwipes(level);
     ASSERT_FALSE(swipes.empty());
-    // A full drag to the left: off the screen and onto the floor, which resets the attempt.
-    tossaro::MissCheck c = tossaro::checkAfterMiss(level, {180.0f, 5.0f, 20}, swipes);
-    EXPECT_TRUE(c.missFailed) << "the careless throw counted";
-    EXPECT_TRUE(c.won) << "the recorded swipes no longer win after the reset";
+    // A careless full drag to the left (off the screen and onto the floor), and a near miss: the
+    // first recorded swipe turned or shortened until it ends in a reset, props touched on the way.
+    std::vector<Swipe> misses = tossaro::missesFor(level, swipes);
+    EXPECT_EQ(misses.size(), 2u) << "no near miss of the recorded swipe ends in a reset";
+    for (const Swipe& miss : misses) {
+        tossaro::MissCheck c = tossaro::checkAfterMiss(level, miss, swipes);
+        EXPECT_TRUE(c.missFailed) << describe(miss) << " counted";
+        EXPECT_TRUE(c.won) << "the recorded swipes no longer win after " << describe(miss);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Fairness, ::testing::ValuesIn(levelScenes()),
