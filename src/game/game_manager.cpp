@@ -8,8 +8,8 @@
 #include "host/content/template_asset.hpp"
 #include "host/draw/camera.hpp"
 #include "host/log.hpp"
-#include "host/physics/components.hpp"
 #include "host/loop/engine.hpp"
+#include "host/physics/components.hpp"
 #include "host/ui/tween.hpp"
 
 namespace tossaro {

@@ -79,9 +79,9 @@ void LevelBrowser::show() {
     if (host::GameObject* mark = finishedMark.get()) mark->setActive(finished(levelNum));
     if (host::Button* b = forward.get())
         if (auto* image = b->gameObject().getComponent<host::Image>())
-            image->color =
-                levelNum < levelCount() && finished(levelNum) ? GameManager::kForwardAllowed
-                                                              : GameManager::kForwardBlocked;
+            image->color = levelNum < levelCount() && finished(levelNum)
+                               ? GameManager::kForwardAllowed
+                               : GameManager::kForwardBlocked;
 }
 
 } // namespace tossaro

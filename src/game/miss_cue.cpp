@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/content/template_asset.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 #include "host/scene/game_object.hpp"

@@ -15,8 +15,8 @@ namespace tossaro {
 
 class MissCue final : public host::Component {
 public:
-    host::Prefab puff;         // copied at each last position; optional
-    host::SoundClipPtr sound;  // played on this object's SoundSource; optional
+    host::Prefab puff;        // copied at each last position; optional
+    host::SoundClipPtr sound; // played on this object's SoundSource; optional
     host::Color flashColor{1.0f, 0.45f, 0.38f, 1.0f};
     float flashSeconds = 0.5f; // the platform's way back to its own colour
 

@@ -45,12 +45,12 @@ public:
     host::Ref<host::Text> skipText;
 
     // Widgets of the player's feedback; each may be absent from a level's HUD.
-    host::Ref<host::Button> Restart;                 // restarts the level (like the R key)
-    host::Ref<host::Text> WellDone;                  // the win card's line, by the stars earned
-    std::vector<host::Ref<host::GameObject>> Stars;  // the win card's stars, first to last
-    host::Ref<host::GameObject> levelFinishedMark;   // option menu: the shown level is finished
-    host::Ref<host::GameObject> toLevelGoal;         // progress bar: shown after the last level
-    host::Ref<host::Text> Message;                   // a short message ("Screenshot saved")
+    host::Ref<host::Button> Restart;                // restarts the level (like the R key)
+    host::Ref<host::Text> WellDone;                 // the win card's line, by the stars earned
+    std::vector<host::Ref<host::GameObject>> Stars; // the win card's stars, first to last
+    host::Ref<host::GameObject> levelFinishedMark;  // option menu: the shown level is finished
+    host::Ref<host::GameObject> toLevelGoal;        // progress bar: shown after the last level
+    host::Ref<host::Text> Message;                  // a short message ("Screenshot saved")
 
     void visit(host::Fields& f) override;
 };

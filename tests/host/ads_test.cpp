@@ -449,9 +449,9 @@ TEST(AdOverlayTexts, TheHouseAdvertSpeaksTheDeviceLanguage) {
         host::AdService::OverlayTexts zh = host::AdService::overlayTexts(rewarded, true);
         for (const std::string& text : {zh.header, zh.tagline, zh.action}) {
             EXPECT_FALSE(text.empty());
-            EXPECT_TRUE(std::none_of(text.begin(), text.end(),
-                                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
-                << text;
+            EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char c) {
+                return std::isalpha(static_cast<unsigned char>(c));
+            })) << text;
         }
         EXPECT_EQ(zh.title, "Tossaro") << "the game's name in both languages";
         host::AdService::OverlayTexts en = host::AdService::overlayTexts(rewarded, false);

@@ -61,7 +61,8 @@ public:
     int textsWith(const std::string& needle) {
         int n = 0;
         for (const auto& o : engine().objects())
-            if (auto* t = o->getComponent<host::Text>(); t && t->text.find(needle) != std::string::npos)
+            if (auto* t = o->getComponent<host::Text>();
+                t && t->text.find(needle) != std::string::npos)
                 ++n;
         return n;
     }

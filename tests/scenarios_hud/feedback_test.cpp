@@ -122,10 +122,8 @@ struct StarCase {
 
 TEST_F(Feedback, TheWinCardShowsStarsByMissedAttempts) {
     const StarCase cases[] = {
-        {0, 3, "Perfect!", "完美！"},
-        {1, 2, "Well done!", "干得好！"},
-        {2, 2, "Well done!", "干得好！"},
-        {3, 1, "Level complete!", "过关了！"},
+        {0, 3, "Perfect!", "完美！"},          {1, 2, "Well done!", "干得好！"},
+        {2, 2, "Well done!", "干得好！"},      {3, 1, "Level complete!", "过关了！"},
         {9, 1, "Level complete!", "过关了！"},
     };
     for (const StarCase& c : cases)
@@ -144,8 +142,7 @@ TEST_F(Feedback, TheWinCardShowsStarsByMissedAttempts) {
                 EXPECT_EQ(ui().Stars[k]->getComponent<host::Image>()->color,
                           k < c.stars ? GameManager::kStarEarned : GameManager::kStarMissed)
                     << "star " << k;
-            EXPECT_EQ(ui().WellDone->text,
-                      std::string(language) == "en" ? c.english : c.chinese);
+            EXPECT_EQ(ui().WellDone->text, std::string(language) == "en" ? c.english : c.chinese);
         }
 }
 

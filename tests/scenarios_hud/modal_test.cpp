@@ -28,8 +28,8 @@ TEST_F(Modal, OnLevel1TheHintEventDoesNotStartPlayUnderTheOptionMenu) {
     open("level01");
     tap();
     // The start menu slides away; the hint's event comes later.
-    ASSERT_TRUE(session->runUntil([&] { return ui().InitMenu->anchoredPosition.x < -1199.0f; },
-                                  300));
+    ASSERT_TRUE(
+        session->runUntil([&] { return ui().InitMenu->anchoredPosition.x < -1199.0f; }, 300));
     ASSERT_FALSE(gm().IsTutShowed());
     click(*ui().SettingButton);
     ASSERT_TRUE(gm().optionMenuOpen);
