@@ -7,7 +7,7 @@ namespace tossaro {
 struct Bilingual {
     const char* english;
     const char* chinese;
-    const char* in(bool chinese_) const { return chinese_ ? chinese : english; }
+    const char* in(bool inChinese) const { return inChinese ? chinese : english; }
 };
 
 namespace ui_text {
