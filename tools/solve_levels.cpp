@@ -3,7 +3,9 @@
 // they are, and whether the level is still won after a failed throw.
 //
 //   solve_levels [-j N] [--check] [scene ...]   every level of the scene list by default
-//   solve_levels --map SCENE [DELAY]             wins of the first throw over angle × length
+//   solve_levels --map SCENE [DELAY [THROW]]     wins of a throw (the first by default, later
+//                                                ones after the recorded swipes) over angle ×
+//                                                length
 //   solve_levels --play SCENE ANGLE LENGTH DELAY  one swipe: its outcome and --input events
 //
 // --check measures the recorded solutions instead of searching new ones.
@@ -128,9 +130,21 @@ int playOne(const std::string& scene, const Swipe& s) {
     return r.won ? 0 : 1;
 }
 
-int mapLevel(const std::string& scene, int delay) {
+// The winning region of throw `throwNumber` (from 1), after the recorded swipes before it.
+int mapLevel(const std::string& scene, int delay, int throwNumber) {
     const tossaro::SolverOptions options;
-    std::fputs(tossaro::winMap(scene, {}, delay, options).c_str(), stdout);
+    std::vector<Swipe> before;
+    if (throwNumber > 1) {
+        std::string path = solutionPath(scene);
+        if (!std::filesystem::exists(path)) {
+            std::fprintf(stderr, "%s: no recorded solution to play before throw %d\n",
+                         scene.c_str(), throwNumber);
+            return 1;
+        }
+        before = tossaro::swipesOf(scene, tossaro::loadInputScript(path), options.play);
+        before.resize(std::min(before.size(), static_cast<size_t>(throwNumber - 1)));
+    }
+    std::fputs(tossaro::winMap(scene, before, delay, options).c_str(), stdout);
     return 0;
 }
 
@@ -149,7 +163,8 @@ int main(int argc, char** argv) {
         else if (a == "--map" && i + 1 < argc) {
             std::string scene = argv[++i];
             int delay = i + 1 < argc ? std::atoi(argv[++i]) : 20;
-            return mapLevel(scene, delay);
+            int throwNumber = i + 1 < argc ? std::atoi(argv[++i]) : 1;
+            return mapLevel(scene, delay, throwNumber);
         } else if (a == "--play" && i + 4 < argc) {
             std::string scene = argv[++i];
             Swipe s;
