@@ -176,7 +176,6 @@ public:
         memo_.emplace(key, w);
         return w;
     }
-    int plays() const { return static_cast<int>(memo_.size()); }
 
 private:
     std::string scene_;
@@ -316,7 +315,8 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
     const int na = static_cast<int>(angles.size()), nl = static_cast<int>(lengths.size()),
               nd = static_cast<int>(delays.size());
 
-    for (int throwIndex = 0; throwIndex < 8; ++throwIndex) {
+    constexpr int kMostThrows = 8; // more checks than any level asks for
+    for (int throwIndex = 0; throwIndex < kMostThrows; ++throwIndex) {
         // The coarse scan: which swipes count this throw at all.
         std::vector<char> wins(static_cast<size_t>(na * nl * nd), 0);
         auto at = [&](int a, int l, int dl) -> char& { return wins[(dl * na + a) * nl + l]; };
