@@ -71,7 +71,7 @@ Box spriteBox(const host::SpriteRenderer& sprite) {
 // Scenery that is meant to reach past the view: backgrounds that cover it, the ground.
 bool coversTheView(const host::GameObject& o) {
     for (const host::GameObject* a = &o; a; a = a->parent())
-        if (a->tag == "Floor" || a->name == "Background") return true;
+        if (a->tag == "Floor" || a->name == "Ground" || a->name == "Background") return true;
     return false;
 }
 
@@ -133,7 +133,9 @@ TEST_P(ScreenFitting, EverythingALevelDrawsLiesInsideTheView) {
 // The cover of the view: the background and the ground leave no bare strip at any edge.
 TEST_P(ScreenFitting, TheBackgroundAndTheGroundCoverTheView) {
     ScreenShape shape = GetParam();
-    for (const std::string& level : levelScenes()) {
+    std::vector<std::string> scenes = levelScenes();
+    scenes.push_back("final");
+    for (const std::string& level : scenes) {
         SCOPED_TRACE(level);
         auto session = openLevel(level, shape);
         session->runFrames(1);
@@ -150,6 +152,7 @@ TEST_P(ScreenFitting, TheBackgroundAndTheGroundCoverTheView) {
             << ".." << sky.top;
         // Below the floor's top edge the ground's sprites reach both sides and the bottom.
         host::GameObject* floor = engine.findObject("Floor");
+        if (!floor) floor = engine.findObject("Ground"); // the final scene's, without a sensor
         ASSERT_NE(floor, nullptr);
         Box ground{1e9f, 1e9f, -1e9f, -1e9f};
         std::vector<host::GameObject*> parts{floor};
