@@ -208,8 +208,14 @@ void GameManager::StartGame() {
     std::vector<host::TweenStep> slide;
     if (ui && ui->BGImage)
         slide.push_back(host::TweenSystem::colorTo(ui->BGImage.get(), {0, 0, 0, 0}, 0.8f));
-    if (ui && ui->InitMenu)
+    float slideSeconds = 0.0f;
+    for (const host::TweenStep& step : slide)
+        slideSeconds += step.duration;
+    if (ui && ui->InitMenu) {
         slide.push_back(host::TweenSystem::moveTo(ui->InitMenu.get(), {-1200.0f, 0.0f}, 0.55f));
+        slideSeconds += 0.55f;
+        startSequence(hideStartMenuAfterSlide(slideSeconds));
+    }
     engine().tweens().play(std::move(slide));
     SpawnItem(item);
     if (engine().activeSceneIndex() == 1)
@@ -230,6 +236,12 @@ void GameManager::StartGame() {
 host::Sequence GameManager::SetState() {
     co_await host::waitSeconds(1.2f);
     if (host::GameObject* hint = tutGO.get()) hint->setActive(true);
+}
+
+host::Sequence GameManager::hideStartMenuAfterSlide(float seconds) {
+    co_await host::waitSeconds(seconds);
+    UIHolder* ui = uiHolder.get();
+    if (ui && ui->InitMenu) ui->InitMenu->gameObject().setActive(false);
 }
 
 host::Sequence GameManager::ChangeState() {

@@ -184,6 +184,9 @@ private:
     void playMissCue();
     host::Sequence hideMessageLater(uint64_t token);
     host::Sequence cameraFlash();
+    /// Switches the start menu off once it has slid away: the fixed slide leaves it partly on a
+    /// canvas wider than the reference (a landscape window).
+    host::Sequence hideStartMenuAfterSlide(float seconds);
     uint64_t messageToken_ = 0;
     bool starsShown_ = false;
     host::Ref<MissCue> missCue_;

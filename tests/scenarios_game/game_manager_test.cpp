@@ -199,6 +199,8 @@ TEST_F(Level, FirstReleaseAnywhereStartsTheLevel) {
     session->runFrames(60); // 1.5 s
     EXPECT_EQ(bg.color, (host::Color{0, 0, 0, 0}));
     EXPECT_FLOAT_EQ(menu.anchoredPosition.x, -1200.0f);
+    // Gone, not merely moved: a canvas wider than the slide would still show part of it.
+    EXPECT_FALSE(menu.gameObject().activeInHierarchy());
 
     // Later releases start nothing more.
     tap();
