@@ -203,7 +203,9 @@ TEST_F(Feedback, TheCameraButtonFlashesAndSaysWhetherTheScreenshotWasSaved) {
         host::Image& flash = *ui().FlashWhite;
         EXPECT_EQ(flash.gameObject().activeSelf() && flash.color.a > 0.5f, c.writable);
         session->runFrames(30);
-        if (c.writable) EXPECT_LT(flash.color.a, 0.01f) << "the flash is short";
+        if (c.writable) {
+            EXPECT_LT(flash.color.a, 0.01f) << "the flash is short";
+        }
         session->runFrames(90);
         EXPECT_FALSE(message.activeSelf()) << "the message goes away by itself";
     }
