@@ -72,7 +72,8 @@ TEST_F(CanvasTest, AnchorsPivotAndStretchPlaceWidgetsInCanvasUnits) {
 // keeps clear too.
 TEST_F(CanvasTest, SafeInsetsKeepWidgetsClearWhileBackdropsFillTheScreen) {
     testing_support::ContentFixture content;
-    content.scene("s", R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+    content.scene("s",
+                  R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}], "children": [
   {"name": "Corner", "components": [{"type": "RectWidget", "anchorMin": [1, 1], "anchorMax": [1, 1],
                                       "pivot": [1, 1], "anchoredPosition": [-20, -30], "size": [100, 50]}]},
   {"name": "Dim", "components": [{"type": "RectWidget", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "Image"}],
@@ -108,7 +109,8 @@ TEST_F(CanvasTest, SafeInsetsKeepWidgetsClearWhileBackdropsFillTheScreen) {
     EXPECT_FLOAT_EQ(strip.y, 80);
     EXPECT_FLOAT_EQ(strip.w, 1060);
     // Clicks follow the laid-out rectangles.
-    EXPECT_EQ(host::ui::buttonAt(*e, {70, 1750}), e->findObject("UI/Dim/Close")->getComponent<host::Button>());
+    EXPECT_EQ(host::ui::buttonAt(*e, {70, 1750}),
+              e->findObject("UI/Dim/Close")->getComponent<host::Button>());
     EXPECT_EQ(host::ui::buttonAt(*e, {70, 1870}), nullptr);
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/content/fields.hpp"
-#include "host/draw/camera.hpp"
 #include "host/content/type_registry.hpp"
+#include "host/draw/camera.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 #include "host/physics/components.hpp"
@@ -329,10 +329,10 @@ TEST_F(EngineTest, ACameraKeepsItsDesignAreaWholeOnEveryScreenShape) {
         host::PixelArea area; // pixels showing the design area
     };
     const Case cases[] = {
-        {540, 960, 8.0f, {0, 0, 540, 960}},                   // the design shape itself
+        {540, 960, 8.0f, {0, 0, 540, 960}},                           // the design shape itself
         {540, 1170, 8.0f * 0.5625f * 1170 / 540, {0, 105, 540, 960}}, // taller: a band
         {720, 1600, 8.0f * 0.5625f * 1600 / 720, {0, 160, 720, 1280}},
-        {768, 1024, 8.0f, {96, 0, 576, 1024}},                // wider: a column
+        {768, 1024, 8.0f, {96, 0, 576, 1024}}, // wider: a column
         {1280, 720, 8.0f, {437.5f, 0, 405, 720}},
     };
     for (const Case& c : cases) {

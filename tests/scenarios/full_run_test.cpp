@@ -14,6 +14,7 @@
 #include "host/ui/canvas.hpp"
 #include "host/ui/widgets.hpp"
 #include "support/temp_dir.hpp"
+#include "support/trace_lines.hpp"
 
 namespace {
 
@@ -21,12 +22,7 @@ using tossaro::GameManager;
 using tossaro::Session;
 
 std::vector<nlohmann::json> traceOf(Session& s, const std::string& kind) {
-    std::vector<nlohmann::json> out;
-    for (const std::string& line : s.trace().lines()) {
-        auto j = nlohmann::json::parse(line);
-        if (j["kind"] == kind) out.push_back(j);
-    }
-    return out;
+    return testing_support::traceLinesOfKind(s.trace().lines(), kind);
 }
 
 // Presses and releases a button where the player sees it.

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,9 @@ struct ScreenShape {
 // landscape window.
 const ScreenShape kShapes[] = {{540, 960}, {540, 1170}, {720, 1600}, {768, 1024}, {1280, 720}};
 
-void PrintTo(const ScreenShape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo(const ScreenShape& s, std::ostream* os) {
+    *os << s.width << "x" << s.height;
+}
 
 std::string shapeName(const ::testing::TestParamInfo<ScreenShape>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
@@ -54,9 +56,11 @@ struct Box {
 Box spriteBox(const host::SpriteRenderer& sprite) {
     const host::GameObject& o = sprite.gameObject();
     host::Vec2 scale = o.lossyScale();
-    host::Vec2 lo{-sprite.pivot.x * sprite.size.x * scale.x, -sprite.pivot.y * sprite.size.y * scale.y};
+    host::Vec2 lo{-sprite.pivot.x * sprite.size.x * scale.x,
+                  -sprite.pivot.y * sprite.size.y * scale.y};
     host::Vec2 hi{lo.x + sprite.size.x * scale.x, lo.y + sprite.size.y * scale.y};
-    float c = std::cos(o.rotation() * host::kDegToRad), s = std::sin(o.rotation() * host::kDegToRad);
+    float c = std::cos(o.rotation() * host::kDegToRad),
+          s = std::sin(o.rotation() * host::kDegToRad);
     host::Vec2 p = o.position().xy();
     Box box{1e9f, 1e9f, -1e9f, -1e9f};
     for (host::Vec2 corner : {lo, hi, host::Vec2{lo.x, hi.y}, host::Vec2{hi.x, lo.y}}) {
@@ -124,8 +128,8 @@ TEST_P(ScreenFitting, EverythingALevelDrawsLiesInsideTheView) {
             EXPECT_TRUE(b.left >= low.x - kSliver && b.right <= high.x + kSliver &&
                         b.bottom >= low.y - kSliver && b.top <= high.y + kSliver)
                 << o.path() << " spans x " << b.left << ".." << b.right << ", y " << b.bottom
-                << ".." << b.top << "; the view is x " << low.x << ".." << high.x << ", y "
-                << low.y << ".." << high.y;
+                << ".." << b.top << "; the view is x " << low.x << ".." << high.x << ", y " << low.y
+                << ".." << high.y;
         }
     }
 }

@@ -23,6 +23,7 @@
 #include "host/loop/engine.hpp"
 #include "host/services/ads.hpp"
 #include "support/content_fixture.hpp"
+#include "support/trace_lines.hpp"
 
 namespace {
 
@@ -116,13 +117,7 @@ protected:
 
     size_t mark() const { return session->trace().lines().size(); }
     std::vector<json> linesSince(size_t from, const std::string& kind) const {
-        std::vector<json> out;
-        const auto& lines = session->trace().lines();
-        for (size_t i = from; i < lines.size(); ++i) {
-            json j = json::parse(lines[i]);
-            if (j["kind"] == kind) out.push_back(j);
-        }
-        return out;
+        return testing_support::traceLinesOfKind(session->trace().lines(), kind, from);
     }
     std::vector<std::string> logsSince(size_t from) const {
         std::vector<std::string> out;

@@ -18,6 +18,7 @@
 #include "host/services/analytics.hpp"
 #include "host/store/settings_store.hpp"
 #include "support/content_fixture.hpp"
+#include "support/trace_lines.hpp"
 
 namespace {
 
@@ -31,12 +32,7 @@ const char* const kKeys[] = {"Vibrate", "Sound", "LevelIndex"};
 using Stored = std::map<std::string, int32_t>;
 
 std::vector<json> linesOfKind(Session& s, const std::string& kind) {
-    std::vector<json> out;
-    for (const std::string& line : s.trace().lines()) {
-        json j = json::parse(line);
-        if (j["kind"] == kind) out.push_back(j);
-    }
-    return out;
+    return testing_support::traceLinesOfKind(s.trace().lines(), kind);
 }
 
 // A boot scene holding GameInit, then ten stand-in level scenes and (unless asked not to) the

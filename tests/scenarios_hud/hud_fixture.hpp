@@ -21,6 +21,7 @@
 #include "host/store/settings_store.hpp"
 #include "host/ui/widgets.hpp"
 #include "support/content_fixture.hpp"
+#include "support/trace_lines.hpp"
 
 namespace hud {
 
@@ -181,12 +182,7 @@ protected:
     }
 
     std::vector<json> lines(const std::string& kind) {
-        std::vector<json> out;
-        for (const std::string& line : session->trace().lines()) {
-            json j = json::parse(line);
-            if (j["kind"] == kind) out.push_back(j);
-        }
-        return out;
+        return testing_support::traceLinesOfKind(session->trace().lines(), kind);
     }
     std::vector<std::string> logTexts() {
         std::vector<std::string> out;

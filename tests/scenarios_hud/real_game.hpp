@@ -18,6 +18,7 @@
 #include "host/services/ads.hpp"
 #include "host/ui/canvas.hpp"
 #include "host/ui/widgets.hpp"
+#include "support/trace_lines.hpp"
 
 namespace real {
 
@@ -97,12 +98,7 @@ public:
             }
     }
     std::vector<json> lines(const std::string& kind) {
-        std::vector<json> out;
-        for (const std::string& line : session->trace().lines()) {
-            json j = json::parse(line);
-            if (j["kind"] == kind) out.push_back(j);
-        }
-        return out;
+        return testing_support::traceLinesOfKind(session->trace().lines(), kind);
     }
     std::vector<std::string> clips() {
         std::vector<std::string> out;

@@ -18,9 +18,9 @@ using tossaro::Session;
 constexpr float kTolerance = 1e-4f; // world units
 
 struct Screen {
-    int width, height;        // pixels
-    float cx, cy;             // main camera position
-    float h;                  // its orthographic size
+    int width, height;         // pixels
+    float cx, cy;              // main camera position
+    float h;                   // its orthographic size
     float designAspect = 0.0f; // of the camera's design area; 0: none
     // Edges in world units of the view, or of the design area when the camera has one.
     float halfWidth() const {

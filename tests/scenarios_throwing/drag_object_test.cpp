@@ -16,6 +16,7 @@
 #include "host/draw/renderers.hpp"
 #include "host/physics/components.hpp"
 #include "support/content_fixture.hpp"
+#include "support/trace_lines.hpp"
 #include "throwing/drag_object.hpp"
 
 namespace {
@@ -121,12 +122,7 @@ protected:
         session->runFrames(static_cast<int>(path.size()) + 2);
     }
     std::vector<json> trace(const std::string& kind) {
-        std::vector<json> out;
-        for (const std::string& l : session->trace().lines()) {
-            json j = json::parse(l);
-            if (j["kind"] == kind) out.push_back(j);
-        }
-        return out;
+        return testing_support::traceLinesOfKind(session->trace().lines(), kind);
     }
     int sounds(const std::string& clipPrefix) {
         int n = 0;

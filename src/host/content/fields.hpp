@@ -75,8 +75,8 @@ public:
     /// A reference to the one shared instance of a content record.
     /// (Templates are ruled out first, so that the base test never sees their incomplete type.)
     template <class T>
-    requires(!std::is_same_v<std::remove_const_t<T>, TemplateAsset>) && std::is_base_of_v<Record, T>
-    void field(const char* name, std::shared_ptr<T>& v) {
+    requires(!std::is_same_v<std::remove_const_t<T>, TemplateAsset>) &&
+        std::is_base_of_v<Record, T> void field(const char* name, std::shared_ptr<T>& v) {
         std::shared_ptr<Record> any = v;
         record(name, any, std::type_index(typeid(T)));
         v = std::dynamic_pointer_cast<T>(any);

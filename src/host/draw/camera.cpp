@@ -52,8 +52,12 @@ Vec2 Camera::worldToScreen(Vec2 w, int width, int height) const {
 
 namespace host {
 
-void Camera::onEnable() { engine().registerCamera(this); }
-void Camera::onDisable() { engine().unregisterCamera(this); }
+void Camera::onEnable() {
+    engine().registerCamera(this);
+}
+void Camera::onDisable() {
+    engine().unregisterCamera(this);
+}
 
 void Camera::setTarget(int width, int height) {
     targetWidth_ = width > 0 ? width : 0;
