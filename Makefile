@@ -1,7 +1,13 @@
 # Thin wrapper over CMake presets. `make play` runs the game, `make test` runs the tests.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Seconds each fuzzer runs: `make fuzz` explores, `make test` checks that nothing it knows of
+# (saved reproducers, the corpus, a few seconds of new inputs) crashes.
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 4
+# Seconds of each long soak test of `make soak`.
+TOSSARO_SOAK_SECONDS ?= 600
 
-.PHONY: play test bench deps build-release build-test build-bench format clean
+.PHONY: play test bench fuzz soak deps build-release build-test build-bench build-fuzz format clean
 
 deps:
 	./scripts/deps.sh
@@ -17,8 +23,21 @@ build-test: deps
 	cmake --preset test
 	cmake --build build/test -j $(JOBS)
 
-test: build-test
+test: build-test build-fuzz
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+	./tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS) $(JOBS)
+
+# The fuzzers, built with clang: only the game's libraries and the harnesses (tests/fuzz).
+build-fuzz: deps
+	cmake --preset fuzz
+	cmake --build build/fuzz --target fuzzers -j $(JOBS)
+
+fuzz: build-fuzz
+	./tests/fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(JOBS)
+
+soak: build-test
+	TOSSARO_SOAK_SECONDS=$(TOSSARO_SOAK_SECONDS) ctest --test-dir build/test -L soak \
+		--output-on-failure -j $(JOBS) --timeout $$(( $(TOSSARO_SOAK_SECONDS) + 600 ))
 
 build-bench: deps
 	cmake --preset bench

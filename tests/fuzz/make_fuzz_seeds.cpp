@@ -1,0 +1,130 @@
+// Writes the seed corpus of every harness from the shipped content (and a few inputs made
+// here, for the surfaces the content has no files of): make_fuzz_seeds <content-dir> <out-dir>.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sqlite3.h>
+
+#include "host/log.hpp"
+#include "host/store/analytics_queue.hpp"
+#include "host/store/settings_store.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kWavHeadBytes = 4096; // enough for every chunk header of a shipped clip
+
+std::string readFile(const fs::path& p, size_t limit = std::string::npos) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str().substr(0, limit);
+}
+
+void write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+void copyAll(const fs::path& from, const std::string& extension, const fs::path& to,
+             size_t limit = std::string::npos) {
+    for (const fs::directory_entry& e : fs::directory_iterator(from))
+        if (e.path().extension() == extension)
+            write(to / e.path().filename(), readFile(e.path(), limit));
+}
+
+const char* const kInputScripts[] = {
+    R"([{"frame": 5, "type": "press", "x": 270, "y": 480},
+        {"frame": 6, "type": "release", "x": 270, "y": 480},
+        {"frame": 20, "type": "press", "wx": -3.7, "wy": -1.8},
+        {"frame": 24, "type": "move", "wx": -2.3, "wy": -0.4},
+        {"frame": 26, "type": "release", "wx": -2.3, "wy": -0.4},
+        {"frame": 60, "type": "key_down", "key": "R"},
+        {"frame": 61, "type": "key_up", "key": "R"}])",
+    R"([{"frame": 2, "type": "touch_down", "x": 100, "y": 200, "id": 3},
+        {"frame": 3, "type": "touch_move", "x": 140, "y": 260, "id": 3},
+        {"frame": 4, "type": "touch_up", "x": 140, "y": 260, "id": 3},
+        {"frame": 8, "type": "right_down", "x": 10, "y": 10},
+        {"frame": 9, "type": "right_up", "x": 10, "y": 10},
+        {"frame": 10, "type": "key_down", "key": "Escape"},
+        {"frame": 12, "type": "key_down", "key": "7"}])",
+    R"([])",
+};
+
+const char* const kAdTexts[] = {
+    "fill=0.5,latency=2,countdown=3,validate=0",
+    "interstitial=a,rewarded=b\n# comment\nfill=0\n",
+    "latency=0,countdown=0",
+};
+
+void writeDatabase(const fs::path& p, int settings, int events, bool wal) {
+    std::error_code ec;
+    fs::remove(p, ec);
+    fs::create_directories(p.parent_path());
+    {
+        host::Database db(p.string());
+        host::SettingsStore store(db);
+        for (int i = 0; i < settings; ++i)
+            store.set("level" + std::to_string(i), i * 3);
+        host::AnalyticsQueue queue(db);
+        for (int i = 0; i < events; ++i)
+            queue.append("level_start", i, "{\"level\":\"" + std::to_string(i) + "\"}");
+        // A file left in WAL mode, as another build of the game might leave it.
+        if (wal) sqlite3_exec(db.handle(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+}
+
+bool writePng(const fs::path& p) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 6, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 90, 180));
+    bool ok = IMG_SavePNG(s, p.string().c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds CONTENT_DIR OUT_DIR\n");
+        return 2;
+    }
+    host::log::setStderr(false);
+    const fs::path content = argv[1];
+    const fs::path out = argv[2];
+    std::error_code ec;
+    fs::remove_all(out, ec);
+
+    copyAll(content / "scene", ".scene", out / "scene");
+    copyAll(content / "template", ".json", out / "template");
+    copyAll(content / "record", ".json", out / "record");
+    copyAll(content / "anim", ".json", out / "anim");
+    write(out / "scene_list" / "scenes.json", readFile(content / "scenes.json"));
+    // The headers are what the reader looks at; the samples of a long clip only slow it down.
+    copyAll(content / "sound", ".wav", out / "wav", kWavHeadBytes);
+    copyAll(content / "sprite", ".svg", out / "image");
+    if (!writePng(out / "image" / "tiny.png")) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write a PNG: %s\n", SDL_GetError());
+        return 1;
+    }
+    int n = 0;
+    for (const char* script : kInputScripts)
+        write(out / "input_script" / ("script" + std::to_string(++n) + ".json"), script);
+    write(out / "ads" / "ads.cfg", readFile(content / "ads.cfg"));
+    n = 0;
+    for (const char* text : kAdTexts)
+        write(out / "ads" / ("ads" + std::to_string(++n) + ".cfg"), text);
+    writeDatabase(out / "settings_store" / "empty.db", 0, 0, false);
+    writeDatabase(out / "settings_store" / "settings.db", 12, 0, false);
+    writeDatabase(out / "settings_store" / "events.db", 3, 20, false);
+    writeDatabase(out / "settings_store" / "wal.db", 4, 2, true);
+    return 0;
+}

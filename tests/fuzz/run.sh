@@ -1,0 +1,57 @@
+#!/bin/sh
+# Runs the fuzzers of a fuzz build: run.sh BUILD_DIR SECONDS [JOBS] [HARNESS ...]
+#
+# Each harness first replays its saved reproducers (tests/fuzz/regressions/<harness>/: inputs
+# that once crashed it; any of them crashing again fails the run), then fuzzes for SECONDS
+# from its corpus (BUILD_DIR/corpus/<harness>, kept between runs) and the seeds made from the
+# shipped content (BUILD_DIR/seeds/<harness>). JOBS harnesses run at a time. A crash leaves
+# its input in BUILD_DIR/artifacts/<harness>/ and fails the run; every harness's output is in
+# BUILD_DIR/logs/<harness>.log.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${1:-}" = "--one" ]; then
+    build=$2 seconds=$3 name=$4
+    log="$build/logs/$name.log"
+    mkdir -p "$build/corpus/$name" "$build/artifacts/$name"
+    : >"$log"
+    # Replaying: libFuzzer runs each file given by name once.
+    regressions="$here/regressions/$name"
+    if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+        if ! "$build/fuzz_$name" -timeout=60 -rss_limit_mb=2048 "$regressions"/* >>"$log" 2>&1; then
+            echo "fuzz_$name: a saved reproducer in tests/fuzz/regressions/$name crashes again:"
+            grep -E 'Running:|ERROR|SUMMARY|#[0-9]+ 0x' "$log" | head -30
+            exit 1
+        fi
+    fi
+    if ! "$build/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+        -timeout=30 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name/" \
+        "$build/corpus/$name" "$build/seeds/$name" >>"$log" 2>&1; then
+        echo "fuzz_$name: FAILED; the input is in $build/artifacts/$name/"
+        grep -E 'ERROR|SUMMARY|tossaro fuzz|#[0-9]+ 0x|Test unit written' "$log" | head -40
+        exit 1
+    fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    units=$(ls "$build/corpus/$name" | wc -l)
+    echo "fuzz_$name: ${runs:-?} runs in ${seconds} s, no crash (corpus: $units inputs)"
+    exit 0
+fi
+
+build=$(cd "$1" && pwd) seconds=$2 jobs=${3:-1}
+shift 2
+[ $# -gt 0 ] && shift
+mkdir -p "$build/logs"
+if [ $# -eq 0 ]; then
+    set -- $(cd "$build" && ls fuzz_* | sed 's/^fuzz_//')
+fi
+
+# Scratch folders in memory when there is such a place: the settings store syncs every write.
+if [ -w /dev/shm ]; then
+    TMPDIR=/dev/shm
+fi
+export TMPDIR
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+printf '%s\n' "$@" | xargs -P "$jobs" -I '{}' "$0" --one "$build" "$seconds" '{}'
