@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,195 @@ TEST_F(PhysicsComponents, HingedChainHangsFromTheWorld) {
     // Pinned at (0.5, 0) in the world, the link swings down below its pin.
     host::GameObject* link = e->findObject("Link");
     EXPECT_NEAR((link->position().xy() - host::Vec2{0.5f, 0}).length(), 0.5f, 0.02f);
+}
+
+// ---------------------------------------------------------------------------
+// A trigger pair that ends because one side goes away
+
+std::vector<std::string> triggerLog;
+
+// Writes "<own object> <event> <other object>" for every trigger event it hears.
+class TriggerLog final : public host::Component {
+public:
+    void onTriggerEnter(host::Collider& other) override { note("enter", other); }
+    void onTriggerStay(host::Collider& other) override { note("stay", other); }
+    void onTriggerExit(host::Collider& other) override { note("exit", other); }
+
+private:
+    void note(const char* kind, host::Collider& other) {
+        triggerLog.push_back(gameObject().name + " " + kind + " " + other.gameObject().name);
+    }
+};
+
+// On its first trigger enter, deactivates the object that entered.
+class Repeller final : public host::Component {
+public:
+    void onTriggerEnter(host::Collider& other) override {
+        if (!done) other.gameObject().setActive(false);
+        done = true;
+    }
+    bool done = false;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<std::string> withoutStays(const std::vector<std::string>& v) {
+    std::vector<std::string> out;
+    for (const std::string& l : v)
+        if (l.find(" stay ") == std::string::npos) out.push_back(l);
+    return out;
+}
+
+class TriggerRemoval : public PhysicsComponents {
+protected:
+    void SetUp() override {
+        PhysicsComponents::SetUp();
+        host::types().component<TriggerLog>("TriggerLog");
+        host::types().component<Repeller>("Repeller");
+        triggerLog.clear();
+    }
+};
+
+struct RemovalCase {
+    const char* name;
+    std::function<void(host::Engine&)> act;
+    std::vector<std::string> heard;          // after act, sorted; never a stay
+    std::function<void(host::Engine&)> undo; // null: nothing to bring back
+};
+
+host::Component& componentOf(host::Engine& e, const char* path, const std::string& type) {
+    for (auto& c : e.findObject(path)->components())
+        if (c->typeName() == type) return *c;
+    throw std::runtime_error(std::string("no ") + type + " on " + path);
+}
+
+TEST_F(TriggerRemoval, SurvivingSideHearsOneExitAndNoStayAfterIt) {
+    using E = host::Engine;
+    const std::vector<std::string> ballLeaves = {"Sensor exit Ball"};
+    const std::vector<std::string> sensorLeaves = {"Ball exit Sensor"};
+    // A switched-off component still hears contacts, so both sides hear the exit.
+    const std::vector<std::string> both = {"Ball exit Sensor", "Sensor exit Ball"};
+    auto destroy = [](const char* path) { return [path](E& e) { e.destroy(e.findObject(path)); }; };
+    auto activate = [](const char* path, bool on) {
+        return [path, on](E& e) { e.findObject(path)->setActive(on); };
+    };
+    auto enable = [](const char* path, const char* type, bool on) {
+        return [path, type, on](E& e) { componentOf(e, path, type).setEnabled(on); };
+    };
+    const RemovalCase cases[] = {
+        {"ball destroyed", destroy("Holder/Ball"), ballLeaves, nullptr},
+        {"holder destroyed", destroy("Holder"), ballLeaves, nullptr},
+        {"ball deactivated", activate("Holder/Ball", false), ballLeaves,
+         activate("Holder/Ball", true)},
+        {"holder deactivated", activate("Holder", false), ballLeaves, activate("Holder", true)},
+        {"ball collider off", enable("Holder/Ball", "CircleCollider", false), both,
+         enable("Holder/Ball", "CircleCollider", true)},
+        {"ball body off", enable("Holder/Ball", "Rigidbody", false), both,
+         enable("Holder/Ball", "Rigidbody", true)},
+        {"sensor destroyed", destroy("Sensor"), sensorLeaves, nullptr},
+        {"sensor deactivated", activate("Sensor", false), sensorLeaves, activate("Sensor", true)},
+        {"sensor collider off", enable("Sensor", "BoxCollider", false), both,
+         enable("Sensor", "BoxCollider", true)},
+    };
+    for (const RemovalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        triggerLog.clear();
+        testing_support::ContentFixture content;
+        content.scene("s", R"({"objects": [
+          {"name": "Sensor", "components": [{"type": "BoxCollider", "size": [2, 2], "isTrigger": true},
+            {"type": "TriggerLog"}]},
+          {"name": "Holder", "children": [{"name": "Ball", "position": [0.3, 0], "components": [
+            {"type": "Rigidbody", "gravityScale": 0}, {"type": "CircleCollider", "radius": 0.25},
+            {"type": "TriggerLog"}]}]}
+        ]})");
+        auto e = start(content);
+        for (int i = 0; i < 5; ++i)
+            e->frame(1.0 / 60);
+        ASSERT_EQ(sorted(withoutStays(triggerLog)),
+                  (std::vector<std::string>{"Ball enter Sensor", "Sensor enter Ball"}));
+        ASSERT_NE(triggerLog.back().find(" stay "), std::string::npos);
+
+        triggerLog.clear();
+        c.act(*e);
+        e->frame(1.0 / 60); // the frame's first flush delivers it, before any step
+        EXPECT_EQ(sorted(triggerLog), c.heard);
+        for (int i = 0; i < 10; ++i)
+            e->frame(1.0 / 60);
+        EXPECT_EQ(sorted(triggerLog), c.heard) << "nothing after the exit";
+
+        if (!c.undo) continue;
+        triggerLog.clear();
+        c.undo(*e);
+        for (int i = 0; i < 3; ++i)
+            e->frame(1.0 / 60);
+        EXPECT_EQ(sorted(withoutStays(triggerLog)),
+                  (std::vector<std::string>{"Ball enter Sensor", "Sensor enter Ball"}))
+            << "back in: the pair begins afresh";
+    }
+}
+
+TEST_F(TriggerRemoval, ObjectDestroyedByAContactHandlerIsHeardLeavingOnce) {
+    // A sensor that removes what enters it: the other sensor the ball sat in hears it leave
+    // at once, and nothing of the ball after that.
+    testing_support::ContentFixture content;
+    content.scene("s", R"({"objects": [
+      {"name": "Home", "components": [{"type": "BoxCollider", "size": [2, 2], "isTrigger": true},
+        {"type": "TriggerLog"}]},
+      {"name": "Trap", "position": [6, 0], "components": [
+        {"type": "BoxCollider", "size": [2, 2], "isTrigger": true}, {"type": "Repeller"}]},
+      {"name": "Ball", "components": [{"type": "Rigidbody", "gravityScale": 0},
+        {"type": "CircleCollider", "radius": 0.25}, {"type": "TriggerLog"}]}
+    ]})");
+    auto e = start(content);
+    e->frame(1.0 / 60);
+    host::GameObject* ball = e->findObject("Ball");
+    // Straddling both sensors: the trap takes it out while the step's contacts are delivered.
+    e->findObject("Trap")->setPosition({1.1f, 0, 0});
+    triggerLog.clear();
+    for (int i = 0; i < 10; ++i)
+        e->frame(1.0 / 60);
+    EXPECT_FALSE(ball->activeSelf());
+    std::vector<std::string> home;
+    for (const std::string& l : triggerLog)
+        if (l.rfind("Home ", 0) == 0) home.push_back(l);
+    ASSERT_FALSE(home.empty());
+    EXPECT_EQ(home.back(), "Home exit Ball");
+    EXPECT_EQ(std::count(home.begin(), home.end(), "Home exit Ball"), 1);
+}
+
+TEST_F(TriggerRemoval, PairTakenOutBeforeItsEnterIsDeliveredIsNeverAnnounced) {
+    // Two sensors in one place, entered in the same step; the one heard first deactivates the
+    // ball. Whichever that is, the other hears either a whole enter and exit or nothing: never
+    // an exit without its enter, never a stay after the exit.
+    bool sawNothing = false;
+    for (bool repellerFirst : {true, false}) {
+        SCOPED_TRACE(repellerFirst ? "repeller created first" : "log created first");
+        triggerLog.clear();
+        const std::string repeller = R"({"name": "Repeller", "position": [5, 0], "components": [
+            {"type": "BoxCollider", "size": [2, 2], "isTrigger": true}, {"type": "Repeller"}]})";
+        const std::string log = R"({"name": "Log", "position": [5, 0], "components": [
+            {"type": "BoxCollider", "size": [2, 2], "isTrigger": true}, {"type": "TriggerLog"}]})";
+        testing_support::ContentFixture content;
+        content.scene("s", R"({"objects": [)" +
+                               (repellerFirst ? repeller + "," + log : log + "," + repeller) +
+                               R"(, {"name": "Ball", "position": [0, 0], "components": [
+            {"type": "Rigidbody", "gravityScale": 0}, {"type": "CircleCollider", "radius": 0.25}]}
+        ]})");
+        auto e = start(content);
+        e->findObject("Ball")->setPosition({5, 0, 0});
+        for (int i = 0; i < 10; ++i)
+            e->frame(1.0 / 60);
+        ASSERT_FALSE(e->findObject("Ball")->activeSelf());
+        if (triggerLog.empty()) {
+            sawNothing = true;
+        } else {
+            EXPECT_EQ(triggerLog, (std::vector<std::string>{"Log enter Ball", "Log exit Ball"}));
+        }
+    }
+    EXPECT_TRUE(sawNothing) << "neither order took the ball out before the log's enter";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -317,15 +318,36 @@ struct BreakCase {
 
 class PairRemoval : public PhysicsWorldTest, public ::testing::WithParamInterface<BreakCase> {};
 
-TEST_P(PairRemoval, RemovesThePairWithoutEvents) {
+// Box2D itself ends a touching contact when a body or fixture is destroyed or a body disabled;
+// a trigger pair ends the same way here, with one exit and no stay after it.
+TEST_P(PairRemoval, EndsThePairWithOneExitAndNoStayAfterIt) {
     Overlap o = ballInSensor();
     ASSERT_EQ(trace(2), runs({{"E", 1}, {"S", 1}}));
     GetParam().breakPair(world, o.ball, o.ballShape, o.sensor);
+    ASSERT_TRUE(world.hasRemovalEvents());
+    std::vector<ContactEvent> exits = world.takeRemovalEvents();
+    ASSERT_EQ(token(exits), "X");
+    // Described before the shape went: both sides are named.
+    const ContactEvent& exit = exits[0];
+    EXPECT_EQ(std::set<uint64_t>({exit.userA, exit.userB}), std::set<uint64_t>({11u, 22u}));
+    EXPECT_TRUE((exit.shapeA == o.sensor && exit.shapeB == o.ballShape) ||
+                (exit.shapeA == o.ballShape && exit.shapeB == o.sensor));
+    EXPECT_FALSE(world.hasRemovalEvents());
     EXPECT_EQ(trace(3), runs({{"-", 3}}));
     if (GetParam().restore) {
         GetParam().restore(world, o.ball, o.ballShape, o.sensor);
         EXPECT_EQ(trace(2), runs({{"E", 1}, {"S", 1}}));
     }
+}
+
+TEST_P(PairRemoval, ExitNobodyTookLeadsTheNextStep) {
+    Overlap o = ballInSensor();
+    trace(2);
+    GetParam().breakPair(world, o.ball, o.ballShape, o.sensor);
+    if (GetParam().restore) GetParam().restore(world, o.ball, o.ballShape, o.sensor);
+    // Back at once: the old pair's exit, then the new pair's enter.
+    EXPECT_EQ(trace(2),
+              GetParam().restore ? runs({{"XE", 1}, {"S", 1}}) : runs({{"X", 1}, {"-", 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -377,6 +399,7 @@ TEST_F(PhysicsWorldTest, TypeChangeKeepsPairsThatSurviveIt) {
     BodyId rider = body(BodyType::Dynamic, {20, 0}, 0.0f);
     world.createShape(rider, circleShape(0.25f));
     world.destroyBody(o.ball);
+    EXPECT_EQ(token(world.takeRemovalEvents()), "X");
     EXPECT_EQ(trace(2), runs({{"E", 1}, {"S", 1}}));
     world.setType(rider, BodyType::Kinematic);
     EXPECT_EQ(trace(2), runs({{"S", 2}}));
@@ -443,6 +466,29 @@ TEST(ContactBufferTest, BeginAndEndWithinAStepAreBothDelivered) {
     buffer.finishStep();
     EXPECT_EQ(token(buffer.events()), "-");
     EXPECT_EQ(buffer.pairCount(), 0u);
+}
+
+TEST(ContactBufferTest, RemovedShapeEndsItsTriggerPairsAndSilentlyItsSolidOnes) {
+    ContactBuffer buffer;
+    const ShapeId gone{1, 1}, sensor{2, 1}, floor{3, 1}, suspendedSensor{4, 1}, other{5, 1};
+    buffer.begin(gone, sensor, true);
+    buffer.begin(floor, gone, false);
+    buffer.begin(suspendedSensor, gone, true);
+    buffer.begin(other, sensor, true);
+    buffer.finishStep();
+    buffer.suspend(suspendedSensor); // a type change under way: still touching as far as told
+    buffer.remove(gone);
+    std::vector<ContactEvent> exits = buffer.takeRemovalEvents();
+    ASSERT_EQ(token(exits), "XX");
+    EXPECT_EQ(exits[0].shapeB, sensor); // in the order the pairs began
+    EXPECT_EQ(exits[1].shapeA, suspendedSensor);
+    EXPECT_EQ(buffer.pairCount(), 1u);
+    EXPECT_FALSE(buffer.touching(floor, gone));
+    buffer.finishStep();
+    EXPECT_EQ(token(buffer.events()), "S"); // only the pair that is left
+    buffer.begin(gone, floor, false);       // touching again is a new enter
+    buffer.finishStep();
+    EXPECT_EQ(token(buffer.events()), "CS");
 }
 
 TEST(ContactBufferTest, SuspendedPairsResumeSilentlyOrEndAtTheNextStep) {

@@ -250,6 +250,42 @@ TEST_F(Launch, ThrowableStillOnThePlatformCanBeThrownAgain) {
     EXPECT_GT(bottle->position().y, at.y);
 }
 
+TEST_F(Launch, ResetRemovingTheWaitingThrowableForbidsThrowingUntilTheNextOneLands) {
+    open("lab");
+    uint64_t f = session->frame();
+    session->press(f, kTap);
+    session->release(f + 1, kTap);
+    ASSERT_TRUE(session->runUntil([&] { return gm().CanThrow(); }, 120));
+    session->runFrames(10);
+    host::Ref<host::GameObject> waiting(gm().GOHolder.at(0).get());
+
+    // A miss elsewhere (another throwable on the floor) resets the level while this one still
+    // lies on the platform: it is removed and the next one spawns above the platform.
+    gm().LevelReset();
+    session->runFrames(1);
+    EXPECT_FALSE(waiting);
+    EXPECT_FALSE(gm().CanThrow());
+    EXPECT_FALSE(gm().ShowLine());
+
+    // A swipe while the new one is still falling throws nothing.
+    host::Ref<host::GameObject> next(gm().GOHolder.at(0).get());
+    ASSERT_TRUE(next);
+    auto* drag = next->getComponent<tossaro::DragObject>();
+    host::Vec2 at = next->position().xy();
+    f = session->frame();
+    session->press(f, at);
+    session->move(f + 1, at + host::Vec2{0.7f, 0.7f});
+    session->release(f + 2, at + host::Vec2{1.4f, 1.4f});
+    session->runFrames(4);
+    EXPECT_FALSE(drag->isThrowed);
+    EXPECT_EQ(sounds("swipe"), 0);
+    EXPECT_FALSE(gm().CanThrow());
+
+    // Landing on the platform allows it again.
+    ASSERT_TRUE(session->runUntil([&] { return gm().CanThrow(); }, 120));
+    EXPECT_FALSE(drag->isThrowed);
+}
+
 TEST_F(Launch, DragLineFollowsThePointerWhileThrowingIsAllowed) {
     open("line");
     host::LineRenderer& line = *object("PointerLine").getComponent<host::LineRenderer>();

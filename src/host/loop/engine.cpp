@@ -215,54 +215,90 @@ std::vector<Ref<GameObject>> contactTargets(Collider& c) {
 } // namespace
 
 void Engine::deliverContacts() {
-    using Kind = physics::ContactEvent::Kind;
     std::vector<physics::ContactEvent> events = physics_->events();
-    for (const physics::ContactEvent& ev : events) {
-        Ref<Collider> a(colliderFromUser(ev.userA));
-        Ref<Collider> b(colliderFromUser(ev.userB));
-        if (!a || !b) continue;
-        auto deliver = [&](Ref<Collider> self, Ref<Collider> other, Vec2 normal) {
-            if (!self || !other) return;
-            for (Ref<GameObject>& target : contactTargets(*self)) {
-                GameObject* obj = target.get();
-                if (!obj || obj->destroyRequested_ || !obj->activeInHierarchy()) continue;
-                std::vector<Ref<Component>> comps;
-                for (auto& c : obj->components())
-                    comps.emplace_back(c.get());
-                for (Ref<Component>& r : comps) {
-                    Component* c = r.get();
-                    Collider* o = other.get();
-                    if (!c || !o || !c->created_ || obj->destroyRequested_) continue;
-                    switch (ev.kind) {
-                    case Kind::TriggerEnter:
-                        c->onTriggerEnter(*o);
-                        break;
-                    case Kind::TriggerStay:
-                        c->onTriggerStay(*o);
-                        break;
-                    case Kind::TriggerExit:
-                        c->onTriggerExit(*o);
-                        break;
-                    case Kind::CollisionEnter: {
-                        Collision col;
-                        col.collider = o;
-                        col.rigidbody = o->attachedRigidbody();
-                        col.gameObject =
-                            col.rigidbody ? &col.rigidbody->gameObject() : &o->gameObject();
-                        col.point = ev.point;
-                        col.normal = normal;
-                        col.relativeVelocity = ev.relativeVelocity;
-                        c->onCollisionEnter(col);
-                        break;
-                    }
-                    }
-                }
-            }
-        };
-        deliver(a, b, ev.normal);
-        deliver(b, a, -ev.normal);
+    stepEvents_ = &events;
+    // The list can shrink while it is delivered (deliverRemovalExits), so it is indexed afresh.
+    for (nextStepEvent_ = 0; nextStepEvent_ < events.size();) {
+        const physics::ContactEvent ev = events[nextStepEvent_++];
+        deliverContact(ev);
         flushDestroys();
     }
+    stepEvents_ = nullptr;
+}
+
+void Engine::deliverRemovalExits() {
+    using Kind = physics::ContactEvent::Kind;
+    for (const physics::ContactEvent& ev : physics_->takeRemovalEvents()) {
+        if (stepEvents_) {
+            // The pair ended while this step's contacts are being delivered: its stay events
+            // still ahead are void, and if its enter is still ahead too, it was never announced
+            // and gets no exit either.
+            auto samePair = [&](const physics::ContactEvent& e) {
+                return (e.shapeA == ev.shapeA && e.shapeB == ev.shapeB) ||
+                       (e.shapeA == ev.shapeB && e.shapeB == ev.shapeA);
+            };
+            auto ahead = stepEvents_->begin() + static_cast<long>(nextStepEvent_);
+            bool announced = std::none_of(ahead, stepEvents_->end(), [&](const auto& e) {
+                return e.kind == Kind::TriggerEnter && samePair(e);
+            });
+            stepEvents_->erase(std::remove_if(ahead, stepEvents_->end(),
+                                              [&](const auto& e) {
+                                                  return (e.kind == Kind::TriggerEnter ||
+                                                          e.kind == Kind::TriggerStay) &&
+                                                         samePair(e);
+                                              }),
+                               stepEvents_->end());
+            if (!announced) continue;
+        }
+        deliverContact(ev);
+    }
+}
+
+void Engine::deliverContact(const physics::ContactEvent& ev) {
+    using Kind = physics::ContactEvent::Kind;
+    Ref<Collider> a(colliderFromUser(ev.userA));
+    Ref<Collider> b(colliderFromUser(ev.userB));
+    if (!a || !b) return;
+    auto deliver = [&](Ref<Collider> self, Ref<Collider> other, Vec2 normal) {
+        if (!self || !other) return;
+        for (Ref<GameObject>& target : contactTargets(*self)) {
+            GameObject* obj = target.get();
+            if (!obj || obj->destroyRequested_ || !obj->activeInHierarchy()) continue;
+            std::vector<Ref<Component>> comps;
+            for (auto& c : obj->components())
+                comps.emplace_back(c.get());
+            for (Ref<Component>& r : comps) {
+                Component* c = r.get();
+                Collider* o = other.get();
+                if (!c || !o || !c->created_ || obj->destroyRequested_) continue;
+                switch (ev.kind) {
+                case Kind::TriggerEnter:
+                    c->onTriggerEnter(*o);
+                    break;
+                case Kind::TriggerStay:
+                    c->onTriggerStay(*o);
+                    break;
+                case Kind::TriggerExit:
+                    c->onTriggerExit(*o);
+                    break;
+                case Kind::CollisionEnter: {
+                    Collision col;
+                    col.collider = o;
+                    col.rigidbody = o->attachedRigidbody();
+                    col.gameObject =
+                        col.rigidbody ? &col.rigidbody->gameObject() : &o->gameObject();
+                    col.point = ev.point;
+                    col.normal = normal;
+                    col.relativeVelocity = ev.relativeVelocity;
+                    c->onCollisionEnter(col);
+                    break;
+                }
+                }
+            }
+        }
+    };
+    deliver(a, b, ev.normal);
+    deliver(b, a, -ev.normal);
 }
 
 void Engine::runUpdates() {
@@ -400,27 +436,13 @@ bool Engine::loadScene(const std::string& name) {
     return true;
 }
 
-namespace {
-nlohmann::json readSceneFile(const std::string& path, const std::string& shown) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ContentError(shown, "file", "cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        return nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw ContentError(shown, "file", std::string("is not valid JSON: ") + e.what());
-    }
-}
-} // namespace
-
 std::string Engine::validateScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= sceneCount())
         return "no scene at build index " + std::to_string(buildIndex);
     const SceneEntry& e = content_.scenes()[static_cast<size_t>(buildIndex)];
     try {
         Staging staging;
-        nlohmann::json doc = readSceneFile(content_.resolveStored(e.storedPath), e.storedPath);
+        nlohmann::json doc = readContentJson(content_.resolveStored(e.storedPath), e.storedPath);
         SceneBuilder(*this, content_).buildScene(e.storedPath, doc, staging);
     } catch (const ContentError& err) {
         return err.what();
@@ -435,7 +457,7 @@ void Engine::applySceneChange() {
     const SceneEntry& e = content_.scenes()[static_cast<size_t>(index)];
     Staging staging;
     try {
-        nlohmann::json doc = readSceneFile(content_.resolveStored(e.storedPath), e.storedPath);
+        nlohmann::json doc = readContentJson(content_.resolveStored(e.storedPath), e.storedPath);
         SceneBuilder(*this, content_).buildScene(e.storedPath, doc, staging);
     } catch (const ContentError& err) {
         lastLoadError_ = e.storedPath + " was not started: " + err.what();
@@ -592,10 +614,10 @@ void Engine::dontDestroyOnLoad(GameObject* object) {
 }
 
 void Engine::flushDestroys() {
-    if (flushing_ || destroyQueue_.empty()) return;
+    if (flushing_ || (destroyQueue_.empty() && !physics_->hasRemovalEvents())) return;
     flushing_ = true;
     std::vector<GameObject*> dead;
-    while (!destroyQueue_.empty()) {
+    while (!destroyQueue_.empty() || physics_->hasRemovalEvents()) {
         std::vector<Ref<GameObject>> batch;
         batch.swap(destroyQueue_);
         for (Ref<GameObject>& r : batch) {
@@ -632,6 +654,9 @@ void Engine::flushDestroys() {
                 if (o->staticBody) physics_->destroyBody(o->staticBody);
             }
         }
+        // The trigger pairs this batch ended, and those a switch-off ended since the last flush:
+        // the sides still active hear the exit while the colliders that left still exist.
+        deliverRemovalExits();
     }
     std::erase_if(components_, [](Component* c) { return c->dead_; });
     for (GameObject* o : dead)

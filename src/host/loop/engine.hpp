@@ -19,6 +19,9 @@
 // Destroy requests are queued and carried out after the current callback
 // phase (after each phase and after each contact dispatch); a destroyed
 // object gets no further callbacks and its Refs turn null at the flush.
+// A trigger pair that ends because a collider or body is destroyed, its object
+// deactivated or the component switched off gets its onTriggerExit at that
+// same flush (to the sides still active; the leaving collider still exists).
 
 #include <functional>
 #include <memory>
@@ -228,6 +231,8 @@ private:
     void runFirstFrames();
     void runFixedSteps(int steps);
     void deliverContacts();
+    void deliverContact(const physics::ContactEvent& ev);
+    void deliverRemovalExits();
     void runUpdates();
     void runLateFrame();
     void resumeSequences();
@@ -279,6 +284,9 @@ private:
     uint64_t nextObjectId_ = 1;
     bool flushing_ = false;
     bool quitRequested_ = false;
+    // While a step's contacts are delivered: that list (a copy) and the next one to deliver.
+    std::vector<physics::ContactEvent>* stepEvents_ = nullptr;
+    size_t nextStepEvent_ = 0;
 };
 
 } // namespace host

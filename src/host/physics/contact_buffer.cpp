@@ -19,13 +19,13 @@ bool ContactBuffer::touching(ShapeId a, ShapeId b) const {
     });
 }
 
-void ContactBuffer::emit(ContactEvent::Kind kind, const Pair& pair) {
+void ContactBuffer::emit(ContactEvent::Kind kind, const Pair& pair, std::vector<ContactEvent>* to) {
     ContactEvent ev;
     ev.kind = kind;
     ev.shapeA = pair.a;
     ev.shapeB = pair.b;
     if (describe_) describe_(ev);
-    pending_.push_back(ev);
+    (to ? *to : pending_).push_back(ev);
 }
 
 void ContactBuffer::begin(ShapeId a, ShapeId b, bool trigger, const ContactEvent& collision) {
@@ -56,6 +56,24 @@ void ContactBuffer::end(ShapeId a, ShapeId b) {
 
 void ContactBuffer::drop(ShapeId shape) {
     std::erase_if(pairs_, [&](const Pair& p) { return p.a == shape || p.b == shape; });
+}
+
+void ContactBuffer::remove(ShapeId shape) {
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (it->a != shape && it->b != shape) {
+            ++it;
+            continue;
+        }
+        // A suspended pair was still touching as far as anyone was told, so it ends here too.
+        if (it->trigger) emit(ContactEvent::Kind::TriggerExit, *it, &removed_);
+        it = pairs_.erase(it);
+    }
+}
+
+std::vector<ContactEvent> ContactBuffer::takeRemovalEvents() {
+    std::vector<ContactEvent> out;
+    out.swap(removed_);
+    return out;
 }
 
 void ContactBuffer::suspend(ShapeId shape) {
@@ -93,6 +111,11 @@ void ContactBuffer::retag(ShapeId shape, const IsTrigger& isTrigger) {
 }
 
 void ContactBuffer::finishStep() {
+    // Exits of removed shapes come first: they ended before anything this step began.
+    if (!removed_.empty()) {
+        pending_.insert(pending_.begin(), removed_.begin(), removed_.end());
+        removed_.clear();
+    }
     for (auto it = pairs_.begin(); it != pairs_.end();) {
         if (!it->suspended) {
             ++it;

@@ -208,7 +208,7 @@ public:
     // ---- contacts
 
     // Box2D also reports EndContact from DestroyBody, DestroyFixture, SetEnabled and SetType;
-    // those pairs are handled by the caller (dropped or suspended), so only reports made inside
+    // those pairs are handled by the caller (removed or suspended), so only reports made inside
     // a step count.
     void BeginContact(b2Contact* c) override {
         if (!stepping) return;
@@ -311,7 +311,7 @@ public:
 
     void destroyFixture(ShapeSlot& s, ShapeId id) {
         if (!s.fixture) return;
-        contacts.drop(id);
+        contacts.remove(id);
         bodies[s.body].body->DestroyFixture(s.fixture);
         s.fixture = nullptr;
     }
@@ -480,10 +480,11 @@ void PhysicsWorld::destroyBody(BodyId id) {
         bool attached = std::visit([&](const auto& d) { return d.a == id || d.b == id; }, js.def);
         if (attached) w.removeJoint(j);
     }
-    for (uint32_t shape : s->shapes) {
-        w.contacts.drop(w.shapeId(shape));
+    // Every pair ends while all the shapes still exist, so each exit can still be described.
+    for (uint32_t shape : s->shapes)
+        w.contacts.remove(w.shapeId(shape));
+    for (uint32_t shape : s->shapes)
         release(w.shapes, w.freeShapes, shape);
-    }
     w.world.DestroyBody(s->body); // its EndContact reports arrive outside a step: ignored
     release(w.bodies, w.freeBodies, id.index);
 }
@@ -612,7 +613,7 @@ void PhysicsWorld::setEnabled(BodyId id, bool on) {
     if (!s || s->body->IsEnabled() == on) return;
     if (!on)
         for (uint32_t shape : s->shapes)
-            w.contacts.drop(w.shapeId(shape));
+            w.contacts.remove(w.shapeId(shape));
     s->body->SetEnabled(on);
 }
 
@@ -860,6 +861,14 @@ void PhysicsWorld::step(float dt) {
 
 const std::vector<ContactEvent>& PhysicsWorld::events() const {
     return impl_->contacts.events();
+}
+
+std::vector<ContactEvent> PhysicsWorld::takeRemovalEvents() {
+    return impl_->contacts.takeRemovalEvents();
+}
+
+bool PhysicsWorld::hasRemovalEvents() const {
+    return impl_->contacts.hasRemovalEvents();
 }
 
 // ---- probes

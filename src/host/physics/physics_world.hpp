@@ -127,11 +127,12 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     BodyId createBody(const BodyDef& def);
-    /// Destroys the body with its shapes and joints. Its contact pairs vanish without events.
+    /// Destroys the body with its shapes and joints. Its trigger pairs end with TriggerExit
+    /// (see takeRemovalEvents()); its solid pairs end silently.
     void destroyBody(BodyId id);
     /// Returns an invalid id (and logs a warning) for a bad body or bad geometry.
     ShapeId createShape(BodyId body, const ShapeDef& def);
-    /// Its contact pairs vanish without events.
+    /// Its pairs end as with destroyBody().
     void destroyShape(ShapeId id);
     bool valid(BodyId id) const;
     bool valid(ShapeId id) const;
@@ -159,7 +160,8 @@ public:
     float gravityScale(BodyId id) const;
     void setDamping(BodyId id, float linear, float angular); // 1/s
     void setFixedRotation(BodyId id, bool on);
-    /// A disabled body is out of the simulation and the probes; its pairs vanish without events.
+    /// A disabled body is out of the simulation and the probes; its pairs end as with
+    /// destroyBody(), and enabling it again starts them afresh.
     void setEnabled(BodyId id, bool on);
     bool enabled(BodyId id) const;
     /// A force for the next step (not an impulse): Δv = F / m × step length. Forces accumulate
@@ -175,7 +177,7 @@ public:
     /// next step: a pair that becomes a trigger pair gets TriggerEnter, one that stops being one
     /// gets TriggerExit (and no CollisionEnter: the shapes were already touching).
     void setTrigger(ShapeId id, bool on);
-    /// Disabling drops the shape's pairs without events; enabling it again starts afresh.
+    /// Disabling ends the shape's pairs as destroyShape() does; enabling it again starts afresh.
     void setShapeEnabled(ShapeId id, bool on);
     void setFriction(ShapeId id, float friction);
     void setRestitution(ShapeId id, float restitution);
@@ -206,6 +208,12 @@ public:
     /// TriggerExit, CollisionEnter) in the order they happened, then TriggerStay for every
     /// trigger pair that began before this step, in the order those pairs began.
     const std::vector<ContactEvent>& events() const;
+    /// The TriggerExit events of pairs ended by destroying or disabling a body or shape (outside
+    /// a step), oldest pair first; each was described while both shapes still existed, so its
+    /// user data names the shape that left. Taking them clears the list; events nobody takes
+    /// lead the next step's events().
+    std::vector<ContactEvent> takeRemovalEvents();
+    bool hasRemovalEvents() const;
 
     // Probes see enabled shapes of enabled bodies, triggers included; layerMask bit n = layer n.
     // Results are in shape creation order.
