@@ -28,6 +28,9 @@ void GameManager::visit(host::Fields& f) {
     f.require(checkCount >= 1, "checkCount", "must be 1 or more");
     f.field("finalCameraPosition", finalCameraPosition);
     f.field("finalCameraSize", finalCameraSize);
+    // Becomes the camera's orthographic size on the win framing.
+    f.require(finalCameraSize >= 1e-3f && finalCameraSize <= 1e4f, "finalCameraSize",
+              "must lie between 0.001 and 10000");
     f.field("commonData", commonData);
     f.field("levelNames", levelNames);
     f.field("checkType", checkType,

@@ -1,7 +1,9 @@
 #include "host/content/content_library.hpp"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -22,29 +24,59 @@ namespace {
 constexpr size_t kScenePrefix = 14; // "content/scene/"
 constexpr size_t kSceneSuffix = 6;  // ".scene"
 
-json readJson(const std::string& path, const std::string& shown) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ContentError(shown, "file", "cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        return json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        throw ContentError(shown, "file", std::string("is not valid JSON: ") + e.what());
+// The deepest nesting of arrays and objects in `text`, stopping at the first level past the
+// limit (with the line it starts on). Brackets inside strings do not count.
+int nestingPastLimit(const std::string& text, int limit, int& line) {
+    int depth = 0;
+    bool inString = false;
+    line = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') ++line;
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return depth;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
     }
+    return 0;
 }
 
-bool containsType(const json& j, const std::string& typeName) {
-    if (j.is_object()) {
-        auto it = j.find("type");
-        if (it != j.end() && it->is_string() && it->get<std::string>() == typeName) return true;
-        for (auto& [k, v] : j.items())
-            if (containsType(v, typeName)) return true;
-    } else if (j.is_array()) {
-        for (auto& v : j)
-            if (containsType(v, typeName)) return true;
+// Whether any object of the document has "type": typeName. Walks with its own stack: the scanned
+// scenes are not being loaded, and their shape has not been checked.
+bool containsType(const json& doc, const std::string& typeName) {
+    std::vector<const json*> stack{&doc};
+    while (!stack.empty()) {
+        const json& j = *stack.back();
+        stack.pop_back();
+        if (j.is_object()) {
+            auto it = j.find("type");
+            if (it != j.end() && it->is_string() && it->get_ref<const std::string&>() == typeName)
+                return true;
+            for (const json& v : j)
+                if (v.is_structured()) stack.push_back(&v);
+        } else if (j.is_array()) {
+            for (const json& v : j)
+                if (v.is_structured()) stack.push_back(&v);
+        }
     }
     return false;
+}
+
+// A number of a record field as a float, or an error naming the field.
+float recordFloat(const json& j, const std::string& file, const std::string& where) {
+    if (!j.is_number()) throw ContentError(file, where, "expected a number");
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
+        throw ContentError(file, where, "number out of range");
+    return static_cast<float>(d);
 }
 
 // Reads the fields of a record from its file; records hold plain values and arrays of rows of
@@ -67,13 +99,18 @@ public:
     void field(const char* n, int32_t& v) override {
         if (auto* j = get(n)) {
             if (!j->is_number_integer()) fail(n, "expected an integer");
-            v = j->get<int32_t>();
+            int64_t x = j->is_number_unsigned() &&
+                                j->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())
+                            ? std::numeric_limits<int64_t>::max()
+                            : j->get<int64_t>();
+            if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max())
+                fail(n, "integer out of the 32-bit range");
+            v = static_cast<int32_t>(x);
         }
     }
     void field(const char* n, float& v) override {
         if (auto* j = get(n)) {
-            if (!j->is_number()) fail(n, "expected a number");
-            v = j->get<float>();
+            v = recordFloat(*j, file_, "field \"" + prefix_ + n + "\"");
         }
     }
     void field(const char* n, std::string& v) override {
@@ -172,17 +209,39 @@ ContentError::ContentError(const std::string& file, const std::string& where,
     : std::runtime_error(file + ": " + where + ": " + message), file_(file), where_(where),
       message_(message) {}
 
+json readContentJson(const std::string& path, const std::string& shown) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ContentError(shown, "file", "cannot be opened");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    int line = 0;
+    if (nestingPastLimit(text, kMaxJsonDepth, line) > 0)
+        throw ContentError(shown, "file",
+                           "nests arrays and objects deeper than " + std::to_string(kMaxJsonDepth) +
+                               " levels (from line " + std::to_string(line) + ")");
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw ContentError(shown, "file", std::string("is not valid JSON: ") + e.what());
+    } catch (const json::exception& e) {
+        // A number too large for a double, an invalid string encoding, ...
+        throw ContentError(shown, "file", std::string("cannot be read: ") + e.what());
+    }
+}
+
 ContentLibrary::ContentLibrary(std::string contentDir) : dir_(std::move(contentDir)) {}
 ContentLibrary::~ContentLibrary() = default;
 
 void ContentLibrary::loadSceneList() {
     const std::string shown = "content/scenes.json";
-    json doc = readJson(dir_ + "/scenes.json", shown);
-    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+    json doc = readContentJson(dir_ + "/scenes.json", shown);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc.at("scenes").is_array())
         throw ContentError(shown, "field \"scenes\"", "expected an array of scene paths");
     scenes_.clear();
-    for (size_t i = 0; i < doc["scenes"].size(); ++i) {
-        const json& e = doc["scenes"][i];
+    const json& list = doc.at("scenes");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& e = list[i];
         std::string where = "scenes[" + std::to_string(i) + "]";
         if (!e.is_string()) throw ContentError(shown, where, "expected a stored scene path");
         std::string p = e.get<std::string>();
@@ -217,7 +276,7 @@ const std::vector<std::string>& ContentLibrary::scenesContaining(const std::stri
     std::vector<std::string> names;
     for (const SceneEntry& e : scenes_) {
         try {
-            if (containsType(readJson(resolveStored(e.storedPath), e.storedPath), typeName))
+            if (containsType(readContentJson(resolveStored(e.storedPath), e.storedPath), typeName))
                 names.push_back(e.name);
         } catch (const ContentError&) {
             // A broken scene reports its own error when it is loaded.
@@ -237,16 +296,15 @@ Prefab ContentLibrary::prefab(const std::string& name) {
     auto asset = std::make_shared<TemplateAsset>();
     asset->name = name;
     asset->file = shown;
-    asset->root = readJson(dir_ + "/template/" + name + ".json", shown);
-    if (asset->root.is_object() && asset->root.contains("rotation") &&
-        asset->root["rotation"].is_number())
-        asset->rotation = asset->root["rotation"].get<float>();
+    asset->root = readContentJson(dir_ + "/template/" + name + ".json", shown);
     // Cache before checking so that a template may refer to itself.
     prefabs_[name] = asset;
     try {
         Engine* engine = Engine::current();
         Staging staging;
-        SceneBuilder(*engine, *this).buildTemplate(*asset, staging);
+        GameObject* root = SceneBuilder(*engine, *this).buildTemplate(*asset, staging);
+        // Read back from the checked copy: the file's own number may not fit a float.
+        if (asset->root.contains("rotation")) asset->rotation = root->localRotation();
     } catch (...) {
         prefabs_.erase(name);
         throw;
@@ -258,15 +316,17 @@ std::shared_ptr<Record> ContentLibrary::record(const std::string& name, std::typ
     std::string shown = "content/record/" + name + ".json";
     auto it = records_.find(name);
     if (it == records_.end()) {
-        json doc = readJson(dir_ + "/record/" + name + ".json", shown);
-        if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string())
+        json doc = readContentJson(dir_ + "/record/" + name + ".json", shown);
+        if (!doc.is_object() || !doc.contains("type") || !doc.at("type").is_string())
             throw ContentError(shown, "field \"type\"", "expected the record type name");
-        const RecordType* type = types().findRecord(doc["type"].get<std::string>());
+        const RecordType* type = types().findRecord(doc.at("type").get<std::string>());
         if (!type) throw ContentError(shown, "field \"type\"", "unknown record type");
         std::shared_ptr<Record> rec = type->make();
-        RecordReader reader(doc, shown);
-        rec->visit(reader);
-        reader.finish();
+        withJsonErrorsNamed(shown, [&] {
+            RecordReader reader(doc, shown);
+            rec->visit(reader);
+            reader.finish();
+        });
         it = records_.emplace(name, rec).first;
     }
     Record& r = *it->second;
@@ -297,61 +357,71 @@ AnimationClipPtr ContentLibrary::animation(const std::string& name) {
     auto it = animations_.find(name);
     if (it != animations_.end()) return it->second;
     std::string shown = "content/anim/" + name + ".json";
-    json doc = readJson(dir_ + "/anim/" + name + ".json", shown);
+    json doc = readContentJson(dir_ + "/anim/" + name + ".json", shown);
     auto clip = std::make_shared<AnimationClip>();
     clip->name = name;
+    auto at = [](const std::string& field) { return "field \"" + field + "\""; };
+    // A clip plays through its keys by subtracting its length from the play time, so a length
+    // too small to move a float would never finish a frame.
+    constexpr double kMinLength = 1e-3; // seconds
+    constexpr double kMaxTime = 1e6;    // seconds, for the length and every key time
+    auto seconds = [&](const json& j, const std::string& field, const char* rule) {
+        if (!j.is_number() || !std::isfinite(j.get<double>()) || j.get<double>() < 0.0 ||
+            j.get<double>() > kMaxTime)
+            throw ContentError(shown, at(field), rule);
+        return static_cast<float>(j.get<double>());
+    };
     if (!doc.is_object()) throw ContentError(shown, "document", "expected a JSON object");
     for (auto& [key, v] : doc.items())
         if (key != "length" && key != "loop" && key != "position" && key != "scale" &&
             key != "alpha" && key != "events")
-            throw ContentError(shown, "field \"" + key + "\"", "unknown field");
-    if (!doc.contains("length") || !doc["length"].is_number() || doc["length"].get<float>() <= 0)
-        throw ContentError(shown, "field \"length\"", "expected a positive number of seconds");
-    clip->length = doc["length"].get<float>();
-    if (doc.contains("loop")) {
-        if (!doc["loop"].is_boolean())
-            throw ContentError(shown, "field \"loop\"", "expected a boolean");
-        clip->loop = doc["loop"].get<bool>();
+            throw ContentError(shown, at(key), "unknown field");
+    auto length = doc.find("length");
+    const char* lengthRule = "expected a number of seconds from 0.001 to 1000000";
+    if (length == doc.end()) throw ContentError(shown, at("length"), lengthRule);
+    clip->length = seconds(*length, "length", lengthRule);
+    if (clip->length < kMinLength) throw ContentError(shown, at("length"), lengthRule);
+    if (auto loop = doc.find("loop"); loop != doc.end()) {
+        if (!loop->is_boolean()) throw ContentError(shown, at("loop"), "expected a boolean");
+        clip->loop = loop->get<bool>();
     }
     auto keys = [&](const char* field, size_t values, std::vector<AnimationKey>& out) {
-        if (!doc.contains(field)) return;
-        const json& arr = doc[field];
-        if (!arr.is_array())
-            throw ContentError(shown, std::string("field \"") + field + "\"", "expected an array");
-        float last = -1.0f;
-        for (const json& k : arr) {
-            if (!k.is_array() || k.size() != values + 1)
-                throw ContentError(shown, std::string("field \"") + field + "\"",
-                                   "each key is [time, " +
-                                       std::string(values == 2 ? "x, y]" : "value]"));
-            for (const json& n : k)
-                if (!n.is_number())
-                    throw ContentError(shown, std::string("field \"") + field + "\"",
-                                       "expected numbers");
+        auto found = doc.find(field);
+        if (found == doc.end()) return;
+        const json& arr = *found;
+        if (!arr.is_array()) throw ContentError(shown, at(field), "expected an array");
+        const std::string shape =
+            "each key is [time, " + std::string(values == 2 ? "x, y]" : "value]");
+        float last = 0.0f;
+        for (size_t n = 0; n < arr.size(); ++n) {
+            const json& k = arr[n];
+            std::string where = std::string(field) + "[" + std::to_string(n) + "]";
+            if (!k.is_array() || k.size() != values + 1) throw ContentError(shown, at(where), shape);
             AnimationKey key;
-            key.time = k[0].get<float>();
+            key.time = seconds(k[0], where, "a key's time is a number of seconds from 0");
             if (key.time < last)
-                throw ContentError(shown, std::string("field \"") + field + "\"",
-                                   "key times must not decrease");
+                throw ContentError(shown, at(where), "key times must not decrease");
             last = key.time;
             for (size_t i = 0; i < values; ++i)
-                key.values[i] = k[i + 1].get<float>();
+                key.values[i] = recordFloat(k[i + 1], shown, at(where));
             out.push_back(key);
         }
     };
     keys("position", 2, clip->position);
     keys("scale", 2, clip->scale);
     keys("alpha", 1, clip->alpha);
-    if (doc.contains("events")) {
-        if (!doc["events"].is_array())
-            throw ContentError(shown, "field \"events\"", "expected an array");
-        for (const json& e : doc["events"]) {
-            if (!e.is_object() || !e.contains("time") || !e["time"].is_number() ||
-                !e.contains("method") || !e["method"].is_string())
-                throw ContentError(shown, "field \"events\"",
+    if (auto events = doc.find("events"); events != doc.end()) {
+        if (!events->is_array()) throw ContentError(shown, at("events"), "expected an array");
+        for (size_t n = 0; n < events->size(); ++n) {
+            const json& e = (*events)[n];
+            std::string where = "events[" + std::to_string(n) + "]";
+            if (!e.is_object() || !e.contains("time") || !e.contains("method") ||
+                !e.at("method").is_string())
+                throw ContentError(shown, at(where),
                                    "each event is {\"time\": s, \"method\": name}");
-            clip->events.push_back(
-                AnimationEventKey{e["time"].get<float>(), e["method"].get<std::string>()});
+            float time = seconds(e.at("time"), where + ".time",
+                                 "an event's time is a number of seconds from 0");
+            clip->events.push_back(AnimationEventKey{time, e.at("method").get<std::string>()});
         }
     }
     animations_[name] = clip;

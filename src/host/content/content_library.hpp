@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/content/fields.hpp"
 
 namespace host {
@@ -30,6 +32,27 @@ public:
 private:
     std::string file_, where_, message_;
 };
+
+/// Deepest nesting of arrays and objects a content file may have. The shipped files nest about
+/// 15 deep; 64 levels of children need about 135. Deeper files are refused before parsing, so
+/// that nothing that walks a document (loading, scanning for a component type) can run out of
+/// stack on it.
+constexpr int kMaxJsonDepth = 256;
+
+/// Reads and parses one content file. Every fault (missing, not JSON, a number the reader cannot
+/// hold, nesting past kMaxJsonDepth) is a ContentError naming `shown`, the file as the player
+/// knows it ("content/scene/level01.scene").
+nlohmann::json readContentJson(const std::string& path, const std::string& shown);
+
+/// Runs `read` over a document of `file`, turning any JSON library error that escapes it (a
+/// value of the wrong type read without a check) into a ContentError naming the file.
+template <class F> auto withJsonErrorsNamed(const std::string& file, F&& read) {
+    try {
+        return read();
+    } catch (const nlohmann::json::exception& e) {
+        throw ContentError(file, "document", std::string("cannot be read: ") + e.what());
+    }
+}
 
 struct SceneEntry {
     std::string storedPath; // as written in scenes.json

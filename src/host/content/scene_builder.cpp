@@ -1,5 +1,6 @@
 #include "host/content/scene_builder.hpp"
 
+#include <cctype>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -82,14 +83,14 @@ Vec2 readVec2(const json& j, const std::string& file, const std::string& where) 
 Color readColor(const json& j, const std::string& file, const std::string& where) {
     if (j.is_string()) {
         std::string s = j.get<std::string>();
-        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+        bool digits = s.size() == 7 || s.size() == 9;
+        for (size_t i = 1; digits && i < s.size(); ++i)
+            digits = std::isxdigit(static_cast<unsigned char>(s[i])) != 0;
+        if (digits && s[0] == '#') {
             auto hex = [&](size_t i) {
                 return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
             };
-            try {
-                return Color{hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
-            } catch (...) {
-            }
+            return Color{hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
         }
         throw ContentError(file, where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
     }
@@ -179,7 +180,11 @@ public:
         if (const json* j = get(name)) {
             if (!j->is_number_integer())
                 throw ContentError(file_, at(name), "expected an integer, got " + typeOf(*j));
-            int64_t x = j->get<int64_t>();
+            // Above the signed 64-bit range an unsigned number would wrap to a small one.
+            int64_t x = j->is_number_unsigned() &&
+                                j->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())
+                            ? std::numeric_limits<int64_t>::max()
+                            : j->get<int64_t>();
             if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max())
                 throw ContentError(file_, at(name), "integer out of the 32-bit range");
             v = static_cast<int32_t>(x);
@@ -288,18 +293,23 @@ public:
         v.clear();
         for (const json& e : *j) {
             if (!e.is_object() || !e.contains("target") || !e.contains("method") ||
-                !e["method"].is_string() || e.size() != 2)
+                !e.at("method").is_string() || e.size() != 2)
                 throw ContentError(file_, at(name),
                                    "each entry is {\"target\": path, \"method\": name}");
+            const json& target = e.at("target");
+            if (!target.is_string())
+                throw ContentError(file_, at(name),
+                                   "an entry's \"target\" must be an object path, got " +
+                                       typeOf(target));
             MethodBinding b;
-            b.target = object(e["target"], name);
-            b.method = e["method"].get<std::string>();
+            b.target = object(target, name);
+            b.method = e.at("method").get<std::string>();
             bool found = false;
             for (auto& c : b.target->components())
                 if (types().hasMethod(c->typeName(), b.method)) found = true;
             if (!found)
                 throw ContentError(file_, at(name),
-                                   "no component of \"" + e["target"].get<std::string>() +
+                                   "no component of \"" + target.get<std::string>() +
                                        "\" has a method \"" + b.method + "\"");
             v.push_back(std::move(b));
         }
@@ -412,9 +422,13 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
                                       std::vector<Pending>& pending) {
     std::string where = "object";
     if (!j.is_object()) throw ContentError(file, where, "expected an object, got " + typeOf(j));
-    std::string name = j.value("name", std::string("GameObject"));
-    if (j.contains("name") && !j["name"].is_string())
-        throw ContentError(file, where + " field \"name\"", "expected a string");
+    std::string name = "GameObject";
+    if (auto n = j.find("name"); n != j.end()) {
+        if (!n->is_string())
+            throw ContentError(file, where + " field \"name\"",
+                               "expected a string, got " + typeOf(*n));
+        name = n->get<std::string>();
+    }
     where = "object \"" + (parent ? parent->path() + "/" : std::string()) + name + "\"";
 
     GameObject* obj = nullptr;
@@ -423,9 +437,10 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
             if (!kInstanceKeys.count(key))
                 throw ContentError(file, where + " field \"" + key + "\"",
                                    "unknown field of a template instance");
-        if (!j["template"].is_string())
-            throw ContentError(file, where + " field \"template\"", "expected a template name");
-        Prefab prefab = content_.prefab(j["template"].get<std::string>());
+        if (!j.at("template").is_string())
+            throw ContentError(file, where + " field \"template\"",
+                               "expected a template name, got " + typeOf(j.at("template")));
+        Prefab prefab = content_.prefab(j.at("template").get<std::string>());
         if (++instanceDepth_ > kMaxInstanceDepth)
             throw ContentError(file, where + " field \"template\"",
                                "templates nest too deep (a template that contains itself?)");
@@ -448,38 +463,41 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
     }
 
     if (j.contains("tag")) {
-        if (!j["tag"].is_string())
-            throw ContentError(file, where + " field \"tag\"", "expected a string");
-        obj->tag = j["tag"].get<std::string>();
+        if (!j.at("tag").is_string())
+            throw ContentError(file, where + " field \"tag\"",
+                               "expected a string, got " + typeOf(j.at("tag")));
+        obj->tag = j.at("tag").get<std::string>();
     }
     if (j.contains("layer")) {
-        const json& l = j["layer"];
+        const json& l = j.at("layer");
         if (!l.is_number_integer() || l.get<int64_t>() < 0 || l.get<int64_t>() > 31)
             throw ContentError(file, where + " field \"layer\"", "expected an integer 0..31");
         obj->layer = l.get<int>();
     }
     if (j.contains("active")) {
-        if (!j["active"].is_boolean())
-            throw ContentError(file, where + " field \"active\"", "expected a boolean");
-        obj->activeSelf_ = j["active"].get<bool>();
+        if (!j.at("active").is_boolean())
+            throw ContentError(file, where + " field \"active\"",
+                               "expected a boolean, got " + typeOf(j.at("active")));
+        obj->activeSelf_ = j.at("active").get<bool>();
     }
     if (j.contains("position"))
-        obj->localPosition_ = readVec(j["position"], 2, file, where + " field \"position\"", 0.0f);
+        obj->localPosition_ =
+            readVec(j.at("position"), 2, file, where + " field \"position\"", 0.0f);
     if (j.contains("rotation"))
-        obj->localRotation_ = readFloat(j["rotation"], file, where + " field \"rotation\"");
+        obj->localRotation_ = readFloat(j.at("rotation"), file, where + " field \"rotation\"");
     if (j.contains("scale"))
-        obj->localScale_ = readVec(j["scale"], 2, file, where + " field \"scale\"", 1.0f);
+        obj->localScale_ = readVec(j.at("scale"), 2, file, where + " field \"scale\"", 1.0f);
     if (j.contains("template")) return obj;
 
     if (j.contains("components")) {
-        const json& comps = j["components"];
+        const json& comps = j.at("components");
         if (!comps.is_array())
             throw ContentError(file, where + " field \"components\"", "expected an array");
         for (const json& cj : comps) {
-            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+            if (!cj.is_object() || !cj.contains("type") || !cj.at("type").is_string())
                 throw ContentError(file, where + " components",
                                    "each component needs a \"type\" string");
-            std::string typeName = cj["type"].get<std::string>();
+            std::string typeName = cj.at("type").get<std::string>();
             const ComponentType* type = types().findComponent(typeName);
             if (!type)
                 throw ContentError(file, where + " component \"" + typeName + "\"",
@@ -488,11 +506,11 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
             c->typeName_ = typeName;
             c->owner_ = obj;
             if (cj.contains("enabled")) {
-                if (!cj["enabled"].is_boolean())
+                if (!cj.at("enabled").is_boolean())
                     throw ContentError(file,
                                        where + " component " + typeName + " field \"enabled\"",
-                                       "expected a boolean");
-                c->enabled_ = cj["enabled"].get<bool>();
+                                       "expected a boolean, got " + typeOf(cj.at("enabled")));
+                c->enabled_ = cj.at("enabled").get<bool>();
             }
             pending.push_back(
                 Pending{c.get(), &cj, container, file, where + " component " + typeName});
@@ -500,9 +518,17 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
         }
     }
     if (j.contains("children")) {
-        const json& kids = j["children"];
+        const json& kids = j.at("children");
         if (!kids.is_array())
             throw ContentError(file, where + " field \"children\"", "expected an array");
+        // Counted through template instances too: the object tree is what the engine walks.
+        int depth = 1;
+        for (const GameObject* p = obj->parent_; p; p = p->parent_)
+            ++depth;
+        if (!kids.empty() && depth >= kMaxObjectDepth)
+            throw ContentError(file, where + " field \"children\"",
+                               "objects nest deeper than " + std::to_string(kMaxObjectDepth) +
+                                   " levels");
         for (const json& kj : kids)
             buildObject(kj, obj, out, container, file, pending);
     }
@@ -523,26 +549,30 @@ void SceneBuilder::buildScene(const std::string& file, const json& doc, Staging&
     for (auto& [key, value] : doc.items())
         if (key != "objects")
             throw ContentError(file, "field \"" + key + "\"", "unknown field of a scene");
-    if (!doc.contains("objects") || !doc["objects"].is_array())
+    if (!doc.contains("objects") || !doc.at("objects").is_array())
         throw ContentError(file, "field \"objects\"", "expected an array of objects");
-    auto container = std::make_shared<Container>();
-    std::vector<Pending> pending;
-    for (const json& oj : doc["objects"]) {
-        GameObject* root = buildObject(oj, nullptr, out, container, file, pending);
-        container->roots.emplace_back(root->name, root);
-        out.roots.push_back(root);
-    }
-    resolve(pending);
+    withJsonErrorsNamed(file, [&] {
+        auto container = std::make_shared<Container>();
+        std::vector<Pending> pending;
+        for (const json& oj : doc.at("objects")) {
+            GameObject* root = buildObject(oj, nullptr, out, container, file, pending);
+            container->roots.emplace_back(root->name, root);
+            out.roots.push_back(root);
+        }
+        resolve(pending);
+    });
 }
 
 GameObject* SceneBuilder::buildTemplate(const TemplateAsset& asset, Staging& out) {
-    auto container = std::make_shared<Container>();
-    std::vector<Pending> pending;
-    GameObject* root = buildObject(asset.root, nullptr, out, container, asset.file, pending);
-    container->roots.emplace_back(root->name, root);
-    out.roots.push_back(root);
-    resolve(pending);
-    return root;
+    return withJsonErrorsNamed(asset.file, [&] {
+        auto container = std::make_shared<Container>();
+        std::vector<Pending> pending;
+        GameObject* root = buildObject(asset.root, nullptr, out, container, asset.file, pending);
+        container->roots.emplace_back(root->name, root);
+        out.roots.push_back(root);
+        resolve(pending);
+        return root;
+    });
 }
 
 } // namespace host

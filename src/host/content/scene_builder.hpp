@@ -48,6 +48,8 @@ private:
     void resolve(std::vector<Pending>& pending);
 
     static constexpr int kMaxInstanceDepth = 16;
+    /// Levels of objects under one root, template instances included (the game nests about 5).
+    static constexpr int kMaxObjectDepth = 64;
     Engine& engine_;
     ContentLibrary& content_;
     int instanceDepth_ = 0;

@@ -9,6 +9,10 @@ namespace host {
 void Camera::visit(Fields& f) {
     f.field("orthographicSize", orthographicSize);
     f.require(orthographicSize > 0.0f, "orthographicSize", "must be greater than 0");
+    // Half the view's height in world units: outside this the screen-to-world mapping is no
+    // longer a usable number.
+    f.require(orthographicSize >= 1e-3f && orthographicSize <= 1e4f, "orthographicSize",
+              "must lie between 0.001 and 10000");
     f.field("designAspect", designAspect);
     f.require(designAspect >= 0.0f && designAspect <= 100.0f, "designAspect",
               "must lie between 0 (none) and 100");

@@ -1,5 +1,9 @@
 #include "host/physics/components.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "host/content/fields.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
@@ -38,6 +42,46 @@ std::vector<Collider*> overlapCircle(Engine& engine, Vec2 centre, float radius,
 }
 
 namespace {
+
+// Content ranges of the physics fields. Box2D 2.4 asserts (in release builds too) on negative
+// damping, polygons it cannot hull and shapes whose mass or inertia comes out as zero, and its
+// solver turns numbers that overflow a float into NaN poses. These ranges keep every product it
+// forms (mass × size², stiffness = mass × (2π frequency)², ...) finite.
+constexpr float kLinearSlop = 0.005f;    // units; Box2D's b2_linearSlop: closer points are welded
+constexpr float kMaxLength = 1e4f;       // units: sizes, radii, offsets, points, anchors, lengths
+constexpr float kMaxMass = 1e6f;         // the shipped bodies weigh 0.15 to 2
+constexpr float kMaxSpeed = 1e4f;        // units/s (Box2D moves at most 2 units a step anyway)
+constexpr float kMaxSpin = 1e6f;         // degrees/s
+constexpr float kMaxGravityScale = 1e3f; // × gravity
+constexpr float kMaxCoefficient = 1e6f;  // friction, restitution, density, damping ratio
+constexpr float kMaxFrequency = 1e3f;    // Hz; far past what the 50 Hz step can follow
+constexpr int kMaxPolygonPoints = 8;     // Box2D's b2_maxPolygonVertices
+
+bool within(float v, float lo, float hi) {
+    return v >= lo && v <= hi;
+}
+bool within(Vec2 v, float limit) {
+    return std::abs(v.x) <= limit && std::abs(v.y) <= limit;
+}
+
+// Why b2PolygonShape::Set would assert on or silently change these points, or nullptr.
+const char* polygonProblem(const std::vector<Vec2>& pts) {
+    if (pts.size() < 3 || pts.size() > static_cast<size_t>(kMaxPolygonPoints))
+        return "a polygon has 3 to 8 points";
+    for (Vec2 p : pts)
+        if (!within(p, kMaxLength)) return "points must lie within 10000 units of the object";
+    for (size_t i = 0; i < pts.size(); ++i)
+        for (size_t j = i + 1; j < pts.size(); ++j)
+            if ((pts[i] - pts[j]).length() <= kLinearSlop)
+                return "two points lie within 0.005 units of each other (Box2D welds them)";
+    float twiceArea = 0.0f;
+    for (size_t i = 0; i < pts.size(); ++i)
+        twiceArea += cross(pts[i], pts[(i + 1) % pts.size()]);
+    if (std::abs(twiceArea) * 0.5f <= kLinearSlop * kLinearSlop)
+        return "the points enclose no area (collinear?)";
+    return nullptr;
+}
+
 physics::BodyType toPhysics(BodyType t) {
     switch (t) {
     case BodyType::Dynamic:
@@ -61,13 +105,22 @@ void Rigidbody::visit(Fields& f) {
              {"Static", BodyType::Static}});
     f.field("mass", mass);
     f.require(mass > 0.0f, "mass", "must be greater than 0");
+    f.require(mass <= kMaxMass, "mass", "must be at most 1000000");
     f.field("gravityScale", gravityScale);
+    f.require(within(gravityScale, -kMaxGravityScale, kMaxGravityScale), "gravityScale",
+              "must lie between -1000 and 1000");
     f.field("linearDamping", linearDamping);
+    f.require(linearDamping >= 0.0f, "linearDamping", "must not be negative");
     f.field("angularDamping", angularDamping);
+    f.require(angularDamping >= 0.0f, "angularDamping", "must not be negative");
     f.field("fixedRotation", fixedRotation);
     f.field("bullet", bullet);
     f.field("velocity", initialVelocity);
+    f.require(within(initialVelocity, kMaxSpeed), "velocity",
+              "each part must lie between -10000 and 10000 units/s");
     f.field("angularVelocity", initialAngularVelocity);
+    f.require(within(initialAngularVelocity, -kMaxSpin, kMaxSpin), "angularVelocity",
+              "must lie between -1000000 and 1000000 degrees/s");
 }
 
 void Rigidbody::attach(int pass) {
@@ -168,10 +221,17 @@ Vec2 Rigidbody::worldCenterOfMass() const {
 
 void Collider::visit(Fields& f) {
     f.field("offset", offset);
+    f.require(within(offset, kMaxLength), "offset", "must lie within 10000 units of the object");
     f.field("isTrigger", isTrigger);
     f.field("friction", friction);
+    f.require(within(friction, 0.0f, kMaxCoefficient), "friction",
+              "must lie between 0 and 1000000");
     f.field("restitution", restitution);
+    f.require(within(restitution, 0.0f, kMaxCoefficient), "restitution",
+              "must lie between 0 and 1000000");
     f.field("density", density);
+    f.require(within(density, 0.0f, kMaxCoefficient), "density",
+              "must lie between 0 and 1000000");
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -268,6 +328,11 @@ void CircleCollider::visit(Fields& f) {
     Collider::visit(f);
     f.field("radius", radius);
     f.require(radius > 0.0f, "radius", "must be greater than 0");
+    f.require(radius <= kMaxLength, "radius", "must be at most 10000");
+    Vec2 s = gameObject().lossyScale();
+    float scaled = radius * std::max(std::abs(s.x), std::abs(s.y));
+    f.require(scaled > 0.0f && scaled <= kMaxLength, "radius",
+              "with the object's scale the radius is 0 or more than 10000");
 }
 
 void CircleCollider::describe(physics::ShapeDef& def) const {
@@ -279,6 +344,14 @@ void BoxCollider::visit(Fields& f) {
     Collider::visit(f);
     f.field("size", size);
     f.require(size.x > 0.0f && size.y > 0.0f, "size", "both sides must be greater than 0");
+    // Box2D asserts on a dynamic box whose area is too small for its mass computation.
+    f.require(within(size.x, kLinearSlop, kMaxLength) && within(size.y, kLinearSlop, kMaxLength),
+              "size", "each side must lie between 0.005 and 10000");
+    Vec2 s = gameObject().lossyScale();
+    Vec2 scaled{size.x * std::abs(s.x), size.y * std::abs(s.y)};
+    f.require(
+        within(scaled.x, kLinearSlop, kMaxLength) && within(scaled.y, kLinearSlop, kMaxLength),
+        "size", "with the object's scale a side is under 0.005 or over 10000");
 }
 
 void BoxCollider::describe(physics::ShapeDef& def) const {
@@ -307,8 +380,17 @@ void PolygonCollider::visit(Fields& f) {
     Collider::visit(f);
     f.field("points", points);
     f.require(points.size() >= 3 && points.size() <= 8, "points", "a polygon has 3 to 8 points");
+    const char* problem = polygonProblem(points);
+    f.require(problem == nullptr, "points", problem ? problem : "");
     f.require(isConvex(points), "points",
               "the outline is not convex: split it into several convex colliders");
+    if (problem) return;
+    Vec2 s = gameObject().lossyScale();
+    std::vector<Vec2> scaled;
+    for (Vec2 p : points)
+        scaled.push_back({p.x * s.x, p.y * s.y});
+    if (const char* scaledProblem = polygonProblem(scaled))
+        f.require(false, "points", (std::string("with the object's scale ") + scaledProblem).c_str());
 }
 
 void PolygonCollider::describe(physics::ShapeDef& def) const {
@@ -322,7 +404,10 @@ void PolygonCollider::describe(physics::ShapeDef& def) const {
 void Joint::visit(Fields& f) {
     f.field("connectedBody", connectedBody);
     f.field("anchor", anchor);
+    f.require(within(anchor, kMaxLength), "anchor", "must lie within 10000 units of the object");
     f.field("connectedAnchor", connectedAnchor);
+    f.require(within(connectedAnchor, kMaxLength), "connectedAnchor",
+              "must lie within 10000 units");
     f.field("autoConfigureConnectedAnchor", autoConfigureConnectedAnchor);
     f.field("enableCollision", enableCollision);
 }
@@ -374,9 +459,14 @@ void HingeJoint::visit(Fields& f) {
     f.field("useLimits", useLimits);
     f.field("lowerAngle", lowerAngle);
     f.field("upperAngle", upperAngle);
+    f.require(!useLimits || lowerAngle <= upperAngle, "upperAngle",
+              "must not be less than lowerAngle");
     f.field("useMotor", useMotor);
     f.field("motorSpeed", motorSpeed);
+    f.require(within(motorSpeed, -kMaxSpin, kMaxSpin), "motorSpeed",
+              "must lie between -1000000 and 1000000 degrees/s");
     f.field("maxMotorTorque", maxMotorTorque);
+    f.require(maxMotorTorque >= 0.0f, "maxMotorTorque", "must not be negative");
 }
 
 physics::JointId HingeJoint::create(physics::PhysicsWorld& w, physics::BodyId a, physics::BodyId b,
@@ -400,8 +490,14 @@ void SpringJoint::visit(Fields& f) {
     Joint::visit(f);
     f.field("autoConfigureDistance", autoConfigureDistance);
     f.field("distance", distance);
+    // A negative length would silently mean "the anchors' distance at creation".
+    f.require(within(distance, 0.0f, kMaxLength), "distance", "must lie between 0 and 10000");
     f.field("frequency", frequency);
+    f.require(within(frequency, 0.0f, kMaxFrequency), "frequency",
+              "must lie between 0 (a rigid rod) and 1000 Hz");
     f.field("dampingRatio", dampingRatio);
+    f.require(within(dampingRatio, 0.0f, kMaxCoefficient), "dampingRatio",
+              "must lie between 0 and 1000000");
 }
 
 physics::JointId SpringJoint::create(physics::PhysicsWorld& w, physics::BodyId a, physics::BodyId b,
@@ -426,6 +522,7 @@ void DistanceJoint::visit(Fields& f) {
     Joint::visit(f);
     f.field("autoConfigureDistance", autoConfigureDistance);
     f.field("distance", distance);
+    f.require(within(distance, 0.0f, kMaxLength), "distance", "must lie between 0 and 10000");
     f.field("maxDistanceOnly", maxDistanceOnly);
 }
 

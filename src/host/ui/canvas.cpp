@@ -13,6 +13,9 @@ void Canvas::visit(Fields& f) {
     f.field("referenceResolution", referenceResolution);
     f.require(referenceResolution.x > 0 && referenceResolution.y > 0, "referenceResolution",
               "both sides must be greater than 0");
+    f.require(referenceResolution.x >= 1.0f && referenceResolution.y >= 1.0f &&
+                  referenceResolution.x <= 1e5f && referenceResolution.y <= 1e5f,
+              "referenceResolution", "each side must lie between 1 and 100000");
     f.field("sortingOrder", sortingOrder);
 }
 

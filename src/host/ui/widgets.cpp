@@ -1,6 +1,7 @@
 #include "host/ui/widgets.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/content/fields.hpp"
 #include "host/content/type_registry.hpp"
@@ -9,8 +10,14 @@
 namespace host {
 
 void RectWidget::visit(Fields& f) {
+    // Canvas units (the reference resolution is about 1000 × 2000): far past these the layout
+    // sums no longer fit a float.
     f.field("anchoredPosition", anchoredPosition);
+    f.require(std::abs(anchoredPosition.x) <= 1e6f && std::abs(anchoredPosition.y) <= 1e6f,
+              "anchoredPosition", "must lie between -1000000 and 1000000");
     f.field("size", size);
+    f.require(size.x >= 0.0f && size.y >= 0.0f && size.x <= 1e6f && size.y <= 1e6f, "size",
+              "each side must lie between 0 and 1000000");
     f.field("anchorMin", anchorMin);
     f.field("anchorMax", anchorMax);
     f.field("pivot", pivot);
@@ -31,6 +38,8 @@ void Image::setFillAmount(float v) {
 void Text::visit(Fields& f) {
     f.field("text", text);
     f.field("fontSize", fontSize);
+    f.require(fontSize > 0.0f && fontSize <= 1000.0f, "fontSize",
+              "must be greater than 0 and at most 1000");
     f.field("color", color);
     f.field("alignment", alignment);
     f.require(alignment == "left" || alignment == "center" || alignment == "right", "alignment",
