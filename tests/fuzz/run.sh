@@ -2,7 +2,8 @@
 # Runs the fuzzers of a fuzz build: run.sh BUILD_DIR SECONDS [JOBS] [HARNESS ...]
 #
 # Each harness first replays its saved reproducers (tests/fuzz/regressions/<harness>/: inputs
-# that once crashed it; any of them crashing again fails the run), then fuzzes for SECONDS
+# that once crashed it; any of them crashing again fails the run, unless tests/fuzz/regressions/
+# OPEN lists it as not fixed yet, which is said on every run), then fuzzes for SECONDS
 # from its corpus (BUILD_DIR/corpus/<harness>, kept between runs) and the seeds made from the
 # shipped content (BUILD_DIR/seeds/<harness>). JOBS harnesses run at a time. A crash leaves
 # its input in BUILD_DIR/artifacts/<harness>/ and fails the run; every harness's output is in
@@ -16,20 +17,28 @@ if [ "${1:-}" = "--one" ]; then
     log="$build/logs/$name.log"
     mkdir -p "$build/corpus/$name" "$build/artifacts/$name"
     : >"$log"
-    # Replaying: libFuzzer runs each file given by name once.
-    regressions="$here/regressions/$name"
-    if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
-        if ! "$build/fuzz_$name" -timeout=60 -rss_limit_mb=2048 "$regressions"/* >>"$log" 2>&1; then
-            echo "fuzz_$name: a saved reproducer in tests/fuzz/regressions/$name crashes again:"
-            grep -E 'Running:|ERROR|SUMMARY|#[0-9]+ 0x' "$log" | head -30
+    # Replaying: libFuzzer runs a file given by name once. A reproducer listed in OPEN (its fix
+    # has not landed yet) is reported on every run instead of failing it.
+    open_list="$here/regressions/OPEN"
+    for input in "$here/regressions/$name"/*; do
+        [ -f "$input" ] || continue
+        known="$name/$(basename "$input")"
+        reason=$(awk -v k="$known" '$1 == k { $1 = ""; sub(/^ +/, ""); print }' "$open_list" 2>/dev/null)
+        if "$build/fuzz_$name" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=2048 "$input" >>"$log" 2>&1; then
+            [ -z "$reason" ] || echo "fuzz_$name: $known no longer crashes: take it off tests/fuzz/regressions/OPEN"
+        elif [ -n "$reason" ]; then
+            echo "fuzz_$name: KNOWN OPEN crash $known: $reason"
+        else
+            echo "fuzz_$name: the saved reproducer tests/fuzz/regressions/$known crashes again:"
+            grep -E 'ERROR|SUMMARY|tossaro fuzz|^  |#[0-9]+ 0x' "$log" | head -40
             exit 1
         fi
-    fi
+    done
     if ! "$build/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 \
         -timeout=30 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name/" \
         "$build/corpus/$name" "$build/seeds/$name" >>"$log" 2>&1; then
         echo "fuzz_$name: FAILED; the input is in $build/artifacts/$name/"
-        grep -E 'ERROR|SUMMARY|tossaro fuzz|#[0-9]+ 0x|Test unit written' "$log" | head -40
+        grep -E 'ERROR|SUMMARY|tossaro fuzz|^  |#[0-9]+ 0x|Test unit written' "$log" | head -40
         exit 1
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
