@@ -90,9 +90,15 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
     RunOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // Every flag with a value needs a non-empty one: an empty --trace or --content would
+        // otherwise quietly mean "none" or "the default".
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
+                return std::nullopt;
+            }
+            if (args[i + 1].empty()) {
+                error = a + " needs a value, got an empty one";
                 return std::nullopt;
             }
             return args[++i];
@@ -109,14 +115,16 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             auto v = value();
             if (!v) return std::nullopt;
             if (!parseNumber(*v, o.frames) || o.frames < 0) {
-                error = "--frames expects a number of frames, got \"" + *v + "\"";
+                error =
+                    "--frames expects a number of frames from 0 to 2147483647, got \"" + *v + "\"";
                 return std::nullopt;
             }
         } else if (a == "--seed") {
             auto v = value();
             if (!v) return std::nullopt;
             if (!parseNumber(*v, o.seed)) {
-                error = "--seed expects a non-negative integer, got \"" + *v + "\"";
+                error =
+                    "--seed expects an integer from 0 to 18446744073709551615, got \"" + *v + "\"";
                 return std::nullopt;
             }
         } else if (a == "--size") {
@@ -191,6 +199,19 @@ std::string defaultDataDir() {
     return dir.empty() ? std::string(".") : dir;
 }
 
+// Why a file cannot be written there, found before the run rather than after it ("" when
+// nothing is known to be wrong; the write itself still reports what goes wrong later).
+std::string outputProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path file(path);
+    if (fs::is_directory(file, ec)) return "it is a folder";
+    fs::path folder = file.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        return "the folder " + folder.string() + " does not exist";
+    return {};
+}
+
 } // namespace
 
 int runGame(const RunOptions& options) {
@@ -222,7 +243,15 @@ int runGame(const RunOptions& options) {
                      .verboseLog = options.verbose,
                      .picturesDir = options.picturesDir};
 
-    // Bad input files and settings are errors before the first frame.
+    // Bad input files and settings are errors before the first frame, and so are outputs that
+    // cannot be written.
+    if (!options.screenshotFile.empty()) {
+        if (std::string why = outputProblem(options.screenshotFile); !why.empty()) {
+            std::cerr << "tossaro: the screenshot " << options.screenshotFile
+                      << " cannot be written: " << why << "\n";
+            return 1;
+        }
+    }
     std::vector<ScriptedEvent> script;
     if (!options.inputFile.empty()) {
         try {
@@ -244,6 +273,11 @@ int runGame(const RunOptions& options) {
     }
 
     Session session(sc);
+    if (!session.trace().ok()) {
+        std::cerr << "tossaro: the trace " << options.traceFile
+                  << " cannot be written: " << session.trace().error() << "\n";
+        return 1;
+    }
     if (!session.engine().lastLoadError().empty()) {
         std::cerr << "tossaro: " << session.engine().lastLoadError() << "\n";
         return 2;

@@ -1,5 +1,7 @@
 #include "host/draw/camera.hpp"
 
+#include <algorithm>
+
 #include "host/content/fields.hpp"
 #include "host/loop/engine.hpp"
 #include "host/scene/game_object.hpp"
@@ -19,10 +21,21 @@ void Camera::visit(Fields& f) {
     f.field("backgroundColor", backgroundColor);
 }
 
+namespace {
+// The half heights a view can have (world units), whatever the sizes set at run time: the
+// screen and world conversions stay finite and invertible.
+constexpr float kMinHalfHeight = 1e-4f;
+constexpr float kMaxHalfHeight = 1e6f;
+} // namespace
+
 float Camera::viewHalfHeight(int width, int height) const {
-    if (designAspect <= 0.0f || width <= 0 || height <= 0) return orthographicSize;
-    float a = static_cast<float>(width) / static_cast<float>(height);
-    return a < designAspect ? orthographicSize * designAspect / a : orthographicSize;
+    float h = orthographicSize;
+    if (designAspect > 0.0f && width > 0 && height > 0) {
+        float a = static_cast<float>(width) / static_cast<float>(height);
+        if (a < designAspect) h = orthographicSize * designAspect / a;
+    }
+    if (!(h >= kMinHalfHeight)) return kMinHalfHeight; // not a number too
+    return std::min(h, kMaxHalfHeight);
 }
 
 PixelArea Camera::designArea(int width, int height) const {
@@ -37,6 +50,8 @@ PixelArea Camera::designArea(int width, int height) const {
 }
 
 Vec2 Camera::screenToWorld(Vec2 px, int width, int height) const {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
     Vec2 c = gameObject().position().xy();
     float h = viewHalfHeight(width, height);
     float a = static_cast<float>(width) / static_cast<float>(height);
@@ -45,6 +60,8 @@ Vec2 Camera::screenToWorld(Vec2 px, int width, int height) const {
 }
 
 Vec2 Camera::worldToScreen(Vec2 w, int width, int height) const {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
     Vec2 c = gameObject().position().xy();
     float h = viewHalfHeight(width, height);
     float a = static_cast<float>(width) / static_cast<float>(height);

@@ -2,12 +2,20 @@
 // Sprite textures for one SDL renderer: content/sprite/<name>.svg or .png,
 // loaded with SDL2_image. An SVG is rasterised near the size it is drawn at
 // (in steps of a factor of sqrt 2, so an animated scale does not rasterise
-// every frame); a PNG is one texture at its own size.
+// every frame, and never past kMaxRasterPixels a side); a PNG is one texture at
+// its own size.
+//
+// An image's size is read from the file before anything is decoded (an SVG's width and
+// height or viewBox, a PNG's header). A file larger than kMaxImageFileBytes, or an image
+// past kMaxImageSide pixels a side or kMaxImagePixels in all, is refused with one error and
+// the sprite draws as its tinted rectangle, as a missing image does.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/math.hpp"
@@ -19,6 +27,18 @@ namespace host {
 
 class ImageCache {
 public:
+    static constexpr int kMaxImageSide = 8192;                 // pixels
+    static constexpr double kMaxImagePixels = 4096.0 * 4096.0; // width x height
+    static constexpr size_t kMaxImageFileBytes = 32u << 20;    // 32 MiB
+    static constexpr int kMaxRasterPixels = 4096;              // longest side of a rasterised SVG
+
+    /// The size an SVG document declares in pixels, as SDL_image reads it: width and height
+    /// (plain, px, pt, pc, mm, cm or in at 96 per inch), else the viewBox's; nullopt when it
+    /// declares none it can tell (sizes in em, ex or percent, or none at all).
+    static std::optional<Vec2> svgDeclaredSize(std::string_view svg);
+    /// Width and height from a PNG's header; nullopt when the bytes are not a PNG.
+    static std::optional<Vec2> pngSize(std::string_view bytes);
+
     /// The renderer is not owned and must outlive the cache.
     explicit ImageCache(SDL_Renderer* renderer);
     ~ImageCache();

@@ -26,8 +26,22 @@ struct PixelRect {
     float x = 0, y = 0, w = 0, h = 0;
 };
 
+// Geometry further than this from the screen (pixels) is clipped before SDL sees it: SDL
+// converts vertices to integers, and a level never draws anything near that far out.
+constexpr float kFarPixels = 1 << 20;
+// Largest font size drawn (pixels); bigger texts are drawn at this size.
+constexpr float kMaxTextPixels = 1024.0f;
+
+bool finite(SDL_FPoint p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+bool far(SDL_FPoint p) {
+    return std::abs(p.x) > kFarPixels || std::abs(p.y) > kFarPixels;
+}
+
 Uint8 channel(float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    if (!(v > 0.0f)) return 0; // NaN too
+    return static_cast<Uint8>(std::lround(std::min(v, 1.0f) * 255.0f));
 }
 SDL_Color toSdl(Color c) {
     return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
@@ -58,18 +72,16 @@ struct WorldView {
 /// SDL's software renderer draws large textured triangles wrongly (steps along the diagonal,
 /// and reads past the target for some sizes), so a quad goes out as a grid of cells of at most
 /// kMaxCellPixels on a side, with positions and texture coordinates interpolated.
-void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
+void drawGrid(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
               const SDL_FPoint uv[4], SDL_Color color) {
     constexpr float kMaxCellPixels = 256.0f;
+    constexpr float kMaxCells = 64.0f; // a side
     auto dist = [](SDL_FPoint a, SDL_FPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
-    int cols =
-        std::max(1, static_cast<int>(std::ceil(
-                        std::max(dist(pos[0], pos[1]), dist(pos[3], pos[2])) / kMaxCellPixels)));
-    int rows =
-        std::max(1, static_cast<int>(std::ceil(
-                        std::max(dist(pos[0], pos[3]), dist(pos[1], pos[2])) / kMaxCellPixels)));
-    cols = std::min(cols, 64);
-    rows = std::min(rows, 64);
+    auto cells = [&](float length) {
+        return static_cast<int>(std::clamp(std::ceil(length / kMaxCellPixels), 1.0f, kMaxCells));
+    };
+    int cols = cells(std::max(dist(pos[0], pos[1]), dist(pos[3], pos[2])));
+    int rows = cells(std::max(dist(pos[0], pos[3]), dist(pos[1], pos[2])));
     auto mix = [](SDL_FPoint a, SDL_FPoint b, float t) {
         return SDL_FPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
     };
@@ -95,6 +107,50 @@ void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
                        static_cast<int>(idx.size()));
 }
 
+/// A quad as drawGrid takes it. Corners that are not numbers skip the quad; one that reaches
+/// far past the screen is cut down to the part around the screen first. The quads drawn are
+/// parallelograms (a rectangle rotated and scaled), so the part is found in the quad's own
+/// coordinates: s along bottom left to bottom right, t along bottom left to top left.
+void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
+              const SDL_FPoint uv[4], SDL_Color color) {
+    if (!std::all_of(pos, pos + 4, finite)) return;
+    if (!std::any_of(pos, pos + 4, far)) {
+        drawGrid(r, texture, pos, uv, color);
+        return;
+    }
+    SDL_Rect view{};
+    SDL_RenderGetViewport(r, &view);
+    double margin = std::max(view.w, view.h); // the part drawn reaches this far past the screen
+    double ex = double(pos[1].x) - pos[0].x, ey = double(pos[1].y) - pos[0].y;
+    double fx = double(pos[3].x) - pos[0].x, fy = double(pos[3].y) - pos[0].y;
+    double det = ex * fy - ey * fx;
+    if (!(std::abs(det) > 1e-9) || !std::isfinite(det)) return; // no area to draw
+    double s0 = 1, s1 = 0, t0 = 1, t1 = 0;
+    for (double x : {-margin, view.w + margin})
+        for (double y : {-margin, view.h + margin}) {
+            double dx = x - pos[0].x, dy = y - pos[0].y;
+            double s = (dx * fy - dy * fx) / det, t = (ex * dy - ey * dx) / det;
+            s0 = std::min(s0, s), s1 = std::max(s1, s), t0 = std::min(t0, t), t1 = std::max(t1, t);
+        }
+    s0 = std::max(s0, 0.0), s1 = std::min(s1, 1.0), t0 = std::max(t0, 0.0), t1 = std::min(t1, 1.0);
+    if (!(s0 < s1 && t0 < t1)) return; // nothing of it near the screen
+    auto at = [&](double s, double t) {
+        return SDL_FPoint{static_cast<float>(pos[0].x + ex * s + fx * t),
+                          static_cast<float>(pos[0].y + ey * s + fy * t)};
+    };
+    auto uvAt = [&](double s, double t) { // as drawGrid interpolates them
+        auto mix = [](SDL_FPoint a, SDL_FPoint b, double k) {
+            return SDL_FPoint{static_cast<float>(a.x + (b.x - a.x) * k),
+                              static_cast<float>(a.y + (b.y - a.y) * k)};
+        };
+        return mix(mix(uv[0], uv[3], t), mix(uv[1], uv[2], t), s);
+    };
+    const SDL_FPoint part[4] = {at(s0, t0), at(s1, t0), at(s1, t1), at(s0, t1)};
+    const SDL_FPoint partUv[4] = {uvAt(s0, t0), uvAt(s1, t0), uvAt(s1, t1), uvAt(s0, t1)};
+    if (!std::all_of(part, part + 4, finite) || std::any_of(part, part + 4, far)) return;
+    drawGrid(r, texture, part, partUv, color);
+}
+
 void fillRect(SDL_Renderer* r, PixelRect p, Color c, SDL_Texture* texture = nullptr,
               float u1 = 1.0f) {
     if (p.w <= 0 || p.h <= 0) return;
@@ -106,6 +162,7 @@ void fillRect(SDL_Renderer* r, PixelRect p, Color c, SDL_Texture* texture = null
 
 void fillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, Color c) {
     constexpr int kSides = 40;
+    if (!finite(centre) || far(centre) || !(radius > 0.0f && radius < kFarPixels)) return;
     std::vector<SDL_Vertex> v;
     std::vector<int> idx;
     SDL_Color col = toSdl(c);
@@ -129,8 +186,9 @@ TextAlign alignOf(const std::string& a) {
 /// Draws text inside a pixel rectangle: aligned horizontally, centred vertically.
 void drawText(SDL_Renderer* r, TextCache& texts, const std::string& text, PixelRect box,
               float pixelSize, TextAlign align, Color color) {
-    int size = static_cast<int>(std::lround(pixelSize));
-    int wrap = box.w >= 1.0f ? static_cast<int>(box.w) : 0;
+    if (!(pixelSize >= 0.5f) || !(box.w >= 0.0f)) return; // too small to see, or not a number
+    int size = static_cast<int>(std::lround(std::min(pixelSize, kMaxTextPixels)));
+    int wrap = box.w >= 1.0f ? static_cast<int>(std::min(box.w, kFarPixels)) : 0;
     TextCache::Rendered t = texts.get(text, size, align, wrap);
     if (!t.texture) return;
     float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
@@ -140,6 +198,120 @@ void drawText(SDL_Renderer* r, TextCache& texts, const std::string& text, PixelR
     float y = box.y + (box.h - h) * 0.5f;
     // Whole pixels keep the glyphs sharp.
     fillRect(r, {std::round(x), std::round(y), w, h}, color, t.texture);
+}
+
+/// Draws a line through pixel points: a strip of quads with mitred joints, coloured along its
+/// length (at `fractions` of the whole line when given, else by the points' own distances); its
+/// outline is a wider strip under it, reaching past both ends by the outline's width.
+void drawLine(SDL_Renderer* renderer, const LineRenderer& l, const std::vector<SDL_FPoint>& pts,
+              const std::vector<float>& fractions, float ppu) {
+    size_t n = pts.size();
+    std::vector<Vec2> normals(n - 1);
+    std::vector<float> along(n, 0.0f);
+    for (size_t i = 0; i + 1 < n; ++i) {
+        Vec2 d = Vec2{pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y};
+        along[i + 1] = along[i] + d.length();
+        d = d.normalized();
+        normals[i] = {-d.y, d.x};
+    }
+    float total = along.back();
+    auto colourAt = [&](size_t i) {
+        float k = !fractions.empty() ? fractions[i] : total > 0 ? along[i] / total : 0.0f;
+        return lerp(l.startColor, l.endColor, k);
+    };
+    auto strip = [&](float half, float past, auto colour) {
+        std::vector<SDL_Vertex> verts;
+        std::vector<int> idx;
+        for (size_t i = 0; i < n; ++i) {
+            Vec2 offset;
+            Vec2 at{pts[i].x, pts[i].y};
+            if (i == 0) {
+                offset = normals[0] * half;
+                at = at - Vec2{normals[0].y, -normals[0].x} * past; // back along the line
+            } else if (i == n - 1) {
+                offset = normals[n - 2] * half;
+                at = at + Vec2{normals[n - 2].y, -normals[n - 2].x} * past;
+            } else {
+                Vec2 m = (normals[i - 1] + normals[i]).normalized();
+                if (m.lengthSquared() < 0.5f) m = normals[i];
+                offset = m * (half / std::max(dot(m, normals[i]), 0.5f)); // mitre at most 2x
+            }
+            SDL_Color c = toSdl(colour(i));
+            verts.push_back({{at.x + offset.x, at.y + offset.y}, c, {0, 0}});
+            verts.push_back({{at.x - offset.x, at.y - offset.y}, c, {0, 0}});
+            if (i + 1 < n) {
+                int a = static_cast<int>(2 * i);
+                idx.insert(idx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+            }
+        }
+        SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()),
+                           idx.data(), static_cast<int>(idx.size()));
+    };
+    float half = std::clamp(l.width * ppu * 0.5f, 0.5f, kFarPixels);
+    if (l.outlineWidth > 0.0f) {
+        float border = std::clamp(l.outlineWidth * ppu, 1.0f, kFarPixels);
+        float opaque = std::max({l.startColor.a, l.endColor.a, 1e-3f});
+        strip(half + border, border, [&](size_t i) {
+            Color c = l.outlineColor;
+            c.a *= colourAt(i).a / opaque;
+            return c;
+        });
+    }
+    strip(half, 0.0f, colourAt);
+}
+
+/// A piece of a line, with where its points lie along the whole line (0 at its start, 1 at
+/// its end).
+struct LineRun {
+    std::vector<SDL_FPoint> points;
+    std::vector<float> fractions;
+};
+
+/// The pieces of a line through pixel points that lie within a screen's size of a width x
+/// height screen (each segment cut with Liang and Barsky's method).
+std::vector<LineRun> runsNear(const std::vector<SDL_FPoint>& pts, double width, double height) {
+    double margin = std::max(width, height);
+    double lo[2] = {-margin, -margin}, hi[2] = {width + margin, height + margin};
+    std::vector<double> along(pts.size(), 0.0);
+    for (size_t i = 0; i + 1 < pts.size(); ++i)
+        along[i + 1] =
+            along[i] + std::hypot(double(pts[i + 1].x) - pts[i].x, double(pts[i + 1].y) - pts[i].y);
+    double total = along.back();
+    std::vector<LineRun> runs;
+    bool open = false; // the last run goes on with the next segment
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        double p[2] = {pts[i].x, pts[i].y};
+        double d[2] = {double(pts[i + 1].x) - p[0], double(pts[i + 1].y) - p[1]};
+        double t0 = 0.0, t1 = 1.0;
+        for (int axis = 0; axis < 2 && t0 <= t1; ++axis) {
+            if (d[axis] == 0.0) {
+                if (p[axis] < lo[axis] || p[axis] > hi[axis]) t0 = 2.0;
+                continue;
+            }
+            double a = (lo[axis] - p[axis]) / d[axis], b = (hi[axis] - p[axis]) / d[axis];
+            t0 = std::max(t0, std::min(a, b));
+            t1 = std::min(t1, std::max(a, b));
+        }
+        double length = along[i + 1] - along[i];
+        if (!(t0 < t1) || (t1 - t0) * length < 1e-3) {
+            open = false;
+            continue;
+        }
+        auto point = [&](double t) {
+            return SDL_FPoint{static_cast<float>(p[0] + d[0] * t),
+                              static_cast<float>(p[1] + d[1] * t)};
+        };
+        auto fraction = [&](double t) {
+            return total > 0 ? static_cast<float>((along[i] + length * t) / total) : 0.0f;
+        };
+        if (!open || t0 > 0.0) {
+            runs.push_back({{point(t0)}, {fraction(t0)}});
+        }
+        runs.back().points.push_back(point(t1));
+        runs.back().fractions.push_back(fraction(t1));
+        open = t1 >= 1.0;
+    }
+    return runs;
 }
 
 /// Reference resolution of the canvas a widget belongs to.
@@ -331,64 +503,22 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
         // its outline is a wider strip under it, reaching past both ends by the outline's width.
         const LineRenderer& l = *item.line;
         std::vector<SDL_FPoint> pts;
+        bool reachesFar = false;
         for (const Vec3& p : l.positions) {
             SDL_FPoint q = view.toPixel(p.xy());
+            if (!finite(q)) continue; // a point that is not a number is left out
+            reachesFar = reachesFar || far(q);
             if (pts.empty() || std::hypot(q.x - pts.back().x, q.y - pts.back().y) > 1e-3f)
                 pts.push_back(q);
         }
-        if (pts.size() < 2 || l.width <= 0.0f) continue;
-        size_t n = pts.size();
-        std::vector<Vec2> normals(n - 1);
-        std::vector<float> along(n, 0.0f);
-        for (size_t i = 0; i + 1 < n; ++i) {
-            Vec2 d = Vec2{pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y};
-            along[i + 1] = along[i] + d.length();
-            d = d.normalized();
-            normals[i] = {-d.y, d.x};
+        if (pts.size() < 2 || !(l.width > 0.0f)) continue;
+        if (!reachesFar) {
+            drawLine(renderer_, l, pts, {}, ppu);
+            continue;
         }
-        float total = along.back();
-        auto colourAt = [&](size_t i) {
-            return lerp(l.startColor, l.endColor, total > 0 ? along[i] / total : 0.0f);
-        };
-        auto strip = [&](float half, float past, auto colour) {
-            std::vector<SDL_Vertex> verts;
-            std::vector<int> idx;
-            for (size_t i = 0; i < n; ++i) {
-                Vec2 offset;
-                Vec2 at{pts[i].x, pts[i].y};
-                if (i == 0) {
-                    offset = normals[0] * half;
-                    at = at - Vec2{normals[0].y, -normals[0].x} * past; // back along the line
-                } else if (i == n - 1) {
-                    offset = normals[n - 2] * half;
-                    at = at + Vec2{normals[n - 2].y, -normals[n - 2].x} * past;
-                } else {
-                    Vec2 m = (normals[i - 1] + normals[i]).normalized();
-                    if (m.lengthSquared() < 0.5f) m = normals[i];
-                    offset = m * (half / std::max(dot(m, normals[i]), 0.5f)); // mitre at most 2x
-                }
-                SDL_Color c = toSdl(colour(i));
-                verts.push_back({{at.x + offset.x, at.y + offset.y}, c, {0, 0}});
-                verts.push_back({{at.x - offset.x, at.y - offset.y}, c, {0, 0}});
-                if (i + 1 < n) {
-                    int a = static_cast<int>(2 * i);
-                    idx.insert(idx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
-                }
-            }
-            SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
-                               idx.data(), static_cast<int>(idx.size()));
-        };
-        float half = std::max(0.5f, l.width * ppu * 0.5f);
-        if (l.outlineWidth > 0.0f) {
-            float border = std::max(1.0f, l.outlineWidth * ppu);
-            float opaque = std::max({l.startColor.a, l.endColor.a, 1e-3f});
-            strip(half + border, border, [&](size_t i) {
-                Color c = l.outlineColor;
-                c.a *= colourAt(i).a / opaque;
-                return c;
-            });
-        }
-        strip(half, 0.0f, colourAt);
+        for (const LineRun& run :
+             runsNear(pts, static_cast<double>(width), static_cast<double>(height)))
+            drawLine(renderer_, l, run.points, run.fractions, ppu);
     }
 }
 
@@ -466,8 +596,8 @@ void SdlRenderer::drawAdOverlay(Engine& engine, int width, int height) {
     float textTop = picY - 30;
     drawText(renderer_, *texts_, words.title, box(l.x, textTop - 170, l.w, 170), 130 * s,
              TextAlign::Center, rgb(0x2B2D42));
-    drawText(renderer_, *texts_, words.tagline,
-             box(l.x + 40, textTop - 290, l.w - 80, 120), 44 * s, TextAlign::Center, rgb(0x555B6E));
+    drawText(renderer_, *texts_, words.tagline, box(l.x + 40, textTop - 290, l.w - 80, 120), 44 * s,
+             TextAlign::Center, rgb(0x555B6E));
     float btnW = l.w * 0.56f, btnH = 140;
     fillRect(renderer_, box(l.x + (l.w - btnW) * 0.5f, l.y + 70, btnW, btnH), rgb(0x3DBE6B));
     drawText(renderer_, *texts_, words.action, box(l.x + (l.w - btnW) * 0.5f, l.y + 70, btnW, btnH),
@@ -479,7 +609,8 @@ void SdlRenderer::drawAdOverlay(Engine& engine, int width, int height) {
                rgb(0x2B2D42, 0.85f));
     float left = ads.closeCountdown();
     std::string label =
-        left > 0.0f ? std::to_string(static_cast<int>(std::ceil(left))) : "\xC3\x97";
+        left > 0.0f ? std::to_string(static_cast<long long>(std::ceil(std::min(left, 1e9f))))
+                    : "\xC3\x97";
     drawText(renderer_, *texts_, label, close, (left > 0.0f ? 60 : 84) * s, TextAlign::Center,
              rgb(0xFFFFFF));
 }
@@ -505,29 +636,6 @@ bool SdlRenderer::saveScreenshot(Engine& engine, const std::string& path) {
     std::string error = "nothing was drawn";
     if (!readPixels(image) || !savePng(image, path, error)) {
         log::error("The screenshot " + path + " was not saved: " + error);
-        return false;
-    }
-    return true;
-}
-
-bool savePng(const RgbImage& image, const std::string& path, std::string& error) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgb.size() !=
-            static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {
-        error = "the image has no pixels";
-        return false;
-    }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgb.data()),
-                                                        image.width, image.height, 24,
-                                                        image.width * 3, SDL_PIXELFORMAT_RGB24);
-    if (!s) {
-        error = SDL_GetError();
-        return false;
-    }
-    int rc = IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        error = std::string("cannot write the file (") + SDL_GetError() + ")";
         return false;
     }
     return true;

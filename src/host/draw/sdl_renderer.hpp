@@ -74,7 +74,4 @@ private:
     std::unique_ptr<TextCache> texts_;
 };
 
-/// Saves 24-bit RGB pixels as PNG; false with the reason in `error`.
-bool savePng(const RgbImage& image, const std::string& path, std::string& error);
-
 } // namespace host

@@ -1,10 +1,17 @@
 #include "host/services/gallery.hpp"
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -140,20 +147,149 @@ std::optional<std::string> Gallery::save(const RgbImage& image, const std::strin
         file = folder / numbered(namePattern, n);
         if (!fs::exists(file, ec)) break;
     }
+    std::string why;
+    if (!savePng(image, file.string(), why)) {
+        log::error("Gallery: could not write " + file.string() + " (" + why + ")");
+        return std::nullopt;
+    }
+    return file.string();
+}
+
+namespace {
+
+// An SDL stream that collects what is written into a string.
+struct MemoryStream {
+    std::string* bytes;
+    size_t at = 0;
+};
+
+SDL_RWops* memoryWriter(MemoryStream& target) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->hidden.unknown.data1 = &target;
+    rw->size = [](SDL_RWops* c) -> Sint64 {
+        return static_cast<Sint64>(
+            static_cast<MemoryStream*>(c->hidden.unknown.data1)->bytes->size());
+    };
+    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+        auto* m = static_cast<MemoryStream*>(c->hidden.unknown.data1);
+        Sint64 base = whence == RW_SEEK_SET   ? 0
+                      : whence == RW_SEEK_CUR ? static_cast<Sint64>(m->at)
+                                              : static_cast<Sint64>(m->bytes->size());
+        if (base + offset < 0) return SDL_SetError("seek before the start");
+        m->at = static_cast<size_t>(base + offset);
+        return static_cast<Sint64>(m->at);
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t count) -> size_t {
+        auto* m = static_cast<MemoryStream*>(c->hidden.unknown.data1);
+        size_t n = size * count;
+        if (m->bytes->size() < m->at + n) m->bytes->resize(m->at + n);
+        std::memcpy(m->bytes->data() + m->at, data, n);
+        m->at += n;
+        return count;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    return rw;
+}
+
+std::string lastError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool writeAll(int fd, const std::string& bytes, std::string& error) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            error = lastError("cannot write");
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file at `path` with `bytes` as a whole or not at all.
+bool writeFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            error = "it is a folder";
+            return false;
+        }
+        // A device or a pipe has no folder to stage a copy in.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = lastError("cannot open");
+            return false;
+        }
+        bool ok = writeAll(fd, bytes, error);
+        if (::close(fd) != 0 && ok) {
+            error = lastError("cannot close");
+            ok = false;
+        }
+        return ok;
+    }
+    // Through a symbolic link the file it names is replaced, as writing through it would.
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    static std::atomic<unsigned> counter{0};
+    fs::path temp =
+        target.parent_path() / ("." + target.filename().string() + ".part-" +
+                                std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = lastError("cannot create a file there");
+        return false;
+    }
+    bool ok = writeAll(fd, bytes, error);
+    if (::close(fd) != 0 && ok) {
+        error = lastError("cannot close");
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        error = lastError("cannot rename the finished file into place");
+        ok = false;
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+bool savePng(const RgbImage& image, const std::string& path, std::string& error) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgb.size() !=
+            static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {
+        error = "the image has no pixels";
+        return false;
+    }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgb.data()),
                                                         image.width, image.height, 24,
                                                         image.width * 3, SDL_PIXELFORMAT_RGB24);
     if (!s) {
-        log::error(std::string("Gallery: ") + SDL_GetError());
-        return std::nullopt;
+        error = SDL_GetError();
+        return false;
     }
-    int rc = IMG_SavePNG(s, file.string().c_str());
+    std::string png;
+    MemoryStream stream{&png};
+    SDL_RWops* rw = memoryWriter(stream);
+    int rc = rw ? IMG_SavePNG_RW(s, rw, 1) : -1;
     SDL_FreeSurface(s);
-    if (rc != 0) {
-        log::error("Gallery: could not write " + file.string());
-        return std::nullopt;
+    if (rc != 0 || png.empty()) {
+        error = std::string("cannot encode the image (") + SDL_GetError() + ")";
+        return false;
     }
-    return file.string();
+    return writeFileWhole(path, png, error);
 }
 
 } // namespace host

@@ -16,6 +16,12 @@ struct RgbImage {
     std::vector<uint8_t> rgb; // width * height * 3
 };
 
+/// Saves 24-bit RGB pixels as PNG; false with the reason in `error`. A file is written under a
+/// temporary name in its folder and renamed over `path` once every byte is out, so a failed
+/// save (a full disk, a missing folder) leaves no partial file and an older file whole; a
+/// device or pipe (/dev/null, /dev/full) is written directly.
+bool savePng(const RgbImage& image, const std::string& path, std::string& error);
+
 class Gallery {
 public:
     /// The pictures folder: --gallery, else the user's pictures folder (XDG), else ~/Pictures.

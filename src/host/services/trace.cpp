@@ -1,15 +1,20 @@
 #include "host/services/trace.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 namespace host {
 
 using nlohmann::ordered_json;
 
-Trace::Trace(const std::string& path) {
+Trace::Trace(const std::string& path) : path_(path) {
     if (!path.empty()) {
+        errno = 0;
         file_.open(path, std::ios::binary | std::ios::trunc);
         ok_ = file_.is_open();
+        if (!ok_) error_ = errno ? std::strerror(errno) : "cannot be opened";
     }
     logListener_ = log::addListener([this](const LogLine& l) { log(l.level, l.text); });
 }
@@ -32,11 +37,23 @@ std::string text(const ordered_json& line) {
 } // namespace
 
 void Trace::write(std::string line) {
+    bool failed = false;
     if (file_.is_open()) {
+        errno = 0;
         file_ << line << '\n';
         file_.flush();
+        if (!file_) {
+            // A full disk, a lost device: said once; the lines written so far stay in the file.
+            failed = true;
+            ok_ = false;
+            error_ = errno ? std::strerror(errno) : "write failed";
+            file_.close();
+        }
     }
     lines_.push_back(std::move(line));
+    if (failed)
+        log::error("The trace " + path_ + " could not be written (" + error_ +
+                   "); the trace file is incomplete");
 }
 
 void Trace::emit(const std::string& kind, const std::string& membersJson) {

@@ -15,7 +15,8 @@ namespace host {
 
 class Trace {
 public:
-    /// Writes to a file; an empty path keeps the lines in memory only.
+    /// Writes to a file; an empty path keeps the lines in memory only. When the file cannot be
+    /// opened, ok() is false and error() says why.
     explicit Trace(const std::string& path = {});
     ~Trace();
     Trace(const Trace&) = delete;
@@ -39,7 +40,12 @@ public:
 
     /// Every line written so far (also kept when writing to a file).
     const std::vector<std::string>& lines() const { return lines_; }
+    /// False once the file could not be opened or a line could not be written to it. The first
+    /// failed write is logged as an error; the file is not written after it (lines() still
+    /// grows).
     bool ok() const { return ok_; }
+    /// Why the file failed ("" while ok()).
+    const std::string& error() const { return error_; }
 
 private:
     /// Writes one finished line (a JSON object without a line break).
@@ -47,8 +53,10 @@ private:
     /// The members in `membersJson` (a JSON object) after frame and kind.
     void emit(const std::string& kind, const std::string& membersJson);
 
+    std::string path_;
     std::ofstream file_;
     bool ok_ = true;
+    std::string error_;
     uint64_t frame_ = 0;
     std::vector<std::string> lines_;
     int logListener_ = 0;
