@@ -36,7 +36,7 @@ fuzz: build-fuzz
 	./tests/fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 soak: build-test
-	TOSSARO_SOAK_SECONDS=$(TOSSARO_SOAK_SECONDS) ctest --test-dir build/test -L soak \
+	TOSSARO_SOAK_SECONDS=$(TOSSARO_SOAK_SECONDS) ctest --test-dir build/test -L soak --no-tests=error \
 		--output-on-failure -j $(JOBS) --timeout $$(( $(TOSSARO_SOAK_SECONDS) + 600 ))
 
 build-bench: deps
