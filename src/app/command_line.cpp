@@ -208,7 +208,8 @@ std::string outputProblem(const std::string& path) {
     if (fs::is_directory(file, ec)) return "it is a folder";
     fs::path folder = file.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        return "the folder " + folder.string() + " does not exist";
+        return fs::exists(folder, ec) ? folder.string() + " is not a folder"
+                                      : "the folder " + folder.string() + " does not exist";
     return {};
 }
 
@@ -245,10 +246,12 @@ int runGame(const RunOptions& options) {
 
     // Bad input files and settings are errors before the first frame, and so are outputs that
     // cannot be written.
-    if (!options.screenshotFile.empty()) {
-        if (std::string why = outputProblem(options.screenshotFile); !why.empty()) {
-            std::cerr << "tossaro: the screenshot " << options.screenshotFile
-                      << " cannot be written: " << why << "\n";
+    for (auto [what, path] : {std::pair{"screenshot", &options.screenshotFile},
+                              std::pair{"trace", &options.traceFile}}) {
+        if (path->empty()) continue;
+        if (std::string why = outputProblem(*path); !why.empty()) {
+            std::cerr << "tossaro: the " << what << " " << *path << " cannot be written: " << why
+                      << "\n";
             return 1;
         }
     }
