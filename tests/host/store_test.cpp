@@ -6,17 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 #include <sqlite3.h>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -452,8 +460,10 @@ TEST_F(StoreFileTest, UnusableFileIsLeftAloneAndPlayRunsInMemory) {
         const char* name;
         bool isFolder;
     };
+    // Another instance of the game never blocks the open (see TwoInstances below); only a
+    // program that holds the whole file, in the older journal mode, can keep it out of reach.
     for (const Case& c :
-         {Case{"path is a folder", true}, Case{"locked by another instance", false}}) {
+         {Case{"path is a folder", true}, Case{"held whole by another program", false}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(file);
         sqlite3* other = nullptr;
@@ -465,13 +475,16 @@ TEST_F(StoreFileTest, UnusableFileIsLeftAloneAndPlayRunsInMemory) {
                 Database db(file.string());
                 SettingsStore(db).set("progress", 12);
             }
-            original = readBytes(file);
             ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_exec(other, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            original = readBytes(file);
             ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         }
         {
             host::log::Capture capture;
-            Database db(file.string());
+            Database db(file.string(), std::chrono::milliseconds(200));
             EXPECT_FALSE(db.recoveredFromDamage());
             EXPECT_TRUE(anyLineHas(errorLines(capture), file.string(), "in memory"));
             SettingsStore store(db);
@@ -489,6 +502,193 @@ TEST_F(StoreFileTest, UnusableFileIsLeftAloneAndPlayRunsInMemory) {
             EXPECT_EQ(SettingsStore(db).get("progress"), 12);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Two instances of the game on one data folder
+
+/// The value of `key` in the file, read on a connection of its own; nullopt when absent.
+std::optional<int64_t> storedValue(const fs::path& p, const std::string& key) {
+    sqlite3* db = nullptr;
+    std::optional<int64_t> value;
+    if (sqlite3_open(p.c_str(), &db) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &s, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW) value = sqlite3_column_int64(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+std::string integrityOf(const fs::path& p) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open(p.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+TEST_F(StoreFileTest, AWriteLockHeldAtStartIsWaitedOutNotFledToMemory) {
+    struct Case {
+        const char* name;
+        bool fileExists;  // written by the game before
+        const char* lock; // what the other connection runs and holds for a while
+    };
+    const Case cases[] = {
+        {"another instance writing", true, "BEGIN IMMEDIATE"},
+        {"another instance creating the tables", false,
+         "BEGIN IMMEDIATE; CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER)"},
+        // The older journal mode: an exclusive lock keeps even readers out until it commits.
+        {"exclusive lock on a rollback-journal file", true,
+         "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE"},
+    };
+    constexpr auto kHeld = std::chrono::milliseconds(400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        if (c.fileExists) {
+            Database db(file.string());
+            SettingsStore(db).set("mine", 1);
+        }
+        std::promise<void> locked;
+        std::thread other([&] {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            sqlite3_busy_timeout(db, 5000);
+            const std::string sql = std::string(c.lock) +
+                                    "; INSERT INTO settings VALUES('theirs', 7) "
+                                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+            char* error = nullptr;
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+                ADD_FAILURE() << "other connection: " << (error ? error : "");
+            sqlite3_free(error);
+            locked.set_value();
+            std::this_thread::sleep_for(kHeld);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        locked.get_future().wait();
+
+        host::log::Capture capture;
+        {
+            Database db(file.string());
+            SettingsStore store(db);
+            AnalyticsQueue queue(db);
+            store.set("mine", 5);
+            queue.append("level_start", 1, "{}");
+            EXPECT_EQ(store.get("theirs"), 7) << "the other side's write is seen";
+            EXPECT_EQ(queue.size(), 1);
+        }
+        other.join();
+        EXPECT_TRUE(errorLines(capture).empty()) << errorLines(capture).front();
+        EXPECT_EQ(storedValue(file, "mine"), 5) << "written to the file, not to memory";
+        EXPECT_EQ(storedValue(file, "theirs"), 7);
+        EXPECT_FALSE(fs::exists(file.string() + ".damaged"));
+    }
+}
+
+TEST_F(StoreFileTest, TwoInstancesInterleavedSeeEachOthersWritesAndKeepTheQueueBound) {
+    host::log::setStderr(false);
+    host::log::Capture capture;
+    Database dbA(file.string());
+    Database dbB(file.string());
+    SettingsStore a(dbA);
+    SettingsStore b(dbB);
+    AnalyticsQueue queueA(dbA, 5);
+    AnalyticsQueue queueB(dbB, 5);
+
+    // Progress is written as "the best so far": each instance must start from what the other
+    // stored, or finishing an early level in one undoes a later level finished in the other.
+    a.set("LevelIndex", 3);
+    EXPECT_EQ(b.get("LevelIndex"), 3);
+    a.set("LevelIndex", std::max(a.get("LevelIndex"), 8));
+    b.set("LevelIndex", std::max(b.get("LevelIndex"), 4));
+    EXPECT_EQ(storedValue(file, "LevelIndex"), 8);
+    EXPECT_EQ(a.get("LevelIndex"), 8);
+
+    for (int i = 0; i < 40; ++i) {
+        (i % 2 ? a : b).set("Sound", i % 3 == 0);
+        (i % 2 ? b : a).set("k" + std::to_string(i), i);
+        EXPECT_EQ((i % 2 ? a : b).get("k" + std::to_string(i)), i);
+        (i % 3 ? queueA : queueB).append("e" + std::to_string(i), i, "{}");
+    }
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(storedValue(file, "k" + std::to_string(i)), i);
+    EXPECT_EQ(storedValue(file, "Sound"), 39 % 3 == 0);
+    EXPECT_EQ(a.get("Sound"), b.get("Sound"));
+    // The bound holds for the file, whichever instance appended.
+    EXPECT_EQ(namesOf(queueA), (std::vector<std::string>{"e35", "e36", "e37", "e38", "e39"}));
+    EXPECT_EQ(queueA.size(), 5);
+    EXPECT_EQ(queueB.size(), 5);
+    EXPECT_TRUE(errorLines(capture).empty());
+    host::log::setStderr(true);
+}
+
+TEST_F(StoreFileTest, TwoProcessesStartingAndWritingAtOnceLoseNothing) {
+    // Real processes, so the locks are the file system's. They open a folder that does not
+    // exist yet at the same moment, then write as fast as they can.
+    constexpr int kWrites = 150;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            char byte;
+            if (read(go[0], &byte, 1) != 1) _exit(3);
+            host::log::setStderr(false);
+            host::log::Capture capture;
+            int stored = 0;
+            {
+                Database db(file.string());
+                SettingsStore store(db);
+                AnalyticsQueue queue(db);
+                store.setObserver([&](const std::string&, int32_t) { ++stored; });
+                const std::string prefix = child ? "b" : "a";
+                for (int i = 0; i < kWrites; ++i) {
+                    store.set(prefix + std::to_string(i % 20), i);
+                    store.set("shared", child * 1000 + i);
+                    if (i % 5 == 0) queue.append(prefix, i, "{}");
+                }
+            }
+            _exit(!errorLines(capture).empty() ? 1 : stored != 2 * kWrites ? 2 : 0);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: an error line (locked?), 2: a write not stored";
+    }
+    EXPECT_EQ(integrityOf(file), "ok");
+    for (const char* prefix : {"a", "b"})
+        for (int k = 0; k < 20; ++k) // the last write of each key
+            EXPECT_EQ(storedValue(file, prefix + std::to_string(k)),
+                      (kWrites - 1 - k) / 20 * 20 + k)
+                << prefix << k;
+    std::optional<int64_t> shared = storedValue(file, "shared");
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(*shared == kWrites - 1 || *shared == 1000 + kWrites - 1) << *shared;
+    Database db(file.string());
+    EXPECT_EQ(AnalyticsQueue(db).size(), 2 * kWrites / 5);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ AnalyticsQueue::AnalyticsQueue(Database& db, int64_t maxEvents)
                                "(SELECT id FROM analytics_queue ORDER BY id LIMIT ?1)")),
       countRows_(db.prepare("SELECT COUNT(*) FROM analytics_queue")) {
     assert(maxEvents >= 1);
+    countedVersion_ = db_.dataVersion(); // first: a commit after it is counted next time
     count_ = countRows();
 }
 
@@ -37,38 +38,49 @@ int64_t AnalyticsQueue::countRows() const {
     return n;
 }
 
+void AnalyticsQueue::syncCount() const {
+    int64_t version = db_.dataVersion();
+    if (version == countedVersion_) return;
+    count_ = countRows();
+    countedVersion_ = version;
+}
+
 void AnalyticsQueue::append(const std::string& name, double value, const std::string& paramsJson) {
     sqlite3* db = db_.handle();
     sqlite3_stmt* s = insert_.get();
-    int64_t excess = count_ + 1 - maxEvents_;
-    // Dropping the oldest and adding the new one land on disk together or not at all.
-    bool trimming = excess > 0 && db && s && deleteOldest_;
-    if (trimming && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!db || !s) {
         db_.logError("Queueing analytics event \"" + name + "\"");
         return;
     }
+    // The write lock first, so the count (another instance may append too) stays true until the
+    // trimmed queue and the new event land on disk together, or not at all.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        db_.logError("Queueing analytics event \"" + name + "\"");
+        return;
+    }
+    syncCount();
+    int64_t excess = count_ + 1 - maxEvents_;
     int64_t dropped = 0;
-    int rc = SQLITE_MISUSE;
-    if (trimming) {
+    int rc = SQLITE_DONE;
+    if (excess > 0 && deleteOldest_) {
         sqlite3_stmt* d = deleteOldest_.get();
         sqlite3_bind_int64(d, 1, excess);
         rc = sqlite3_step(d);
         dropped = rc == SQLITE_DONE ? sqlite3_changes(db) : 0;
         sqlite3_reset(d);
     }
-    if (s && (!trimming || rc == SQLITE_DONE)) {
+    if (rc == SQLITE_DONE) {
         sqlite3_bind_text64(s, 1, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         sqlite3_bind_double(s, 2, value);
         sqlite3_bind_text64(s, 3, paramsJson.data(), paramsJson.size(), SQLITE_TRANSIENT,
                             SQLITE_UTF8);
         rc = sqlite3_step(s);
     }
-    if (trimming && rc == SQLITE_DONE &&
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (rc == SQLITE_DONE && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         rc = SQLITE_ERROR;
     if (rc != SQLITE_DONE) {
         db_.logError("Queueing analytics event \"" + name + "\"");
-        if (trimming) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     } else {
         count_ += 1 - dropped;
         if (dropped > 0 && !warnedFull_) {
@@ -77,10 +89,8 @@ void AnalyticsQueue::append(const std::string& name, double value, const std::st
                          " events and nothing sends them): the oldest events are dropped");
         }
     }
-    if (s) {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
 }
 
 std::vector<QueuedEvent> AnalyticsQueue::pending() const {
@@ -107,6 +117,7 @@ void AnalyticsQueue::remove(int64_t upToId) {
     }
     if (rc != SQLITE_DONE) db_.logError("Removing delivered analytics events");
     if (s) sqlite3_reset(s);
+    countedVersion_ = db_.dataVersion(); // first: a commit after it is counted next time
     count_ = countRows();
 }
 

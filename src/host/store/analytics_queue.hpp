@@ -18,6 +18,7 @@ struct QueuedEvent {
 
 /// Events in table analytics_queue(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, value REAL,
 /// params TEXT). `db` must outlive the queue. Failures write an error line and never throw.
+/// Several instances of the game may append to one file; the bound holds for the file.
 ///
 /// The queue is bounded: with no sender taking events out it would otherwise grow with every
 /// session. Once it holds `maxEvents`, each new event drops the oldest one; the first drop of
@@ -40,16 +41,22 @@ public:
     std::vector<QueuedEvent> pending() const;
     /// Drops the events with id <= upToId (the ones a sender has delivered).
     void remove(int64_t upToId);
-    /// Events in the queue.
-    int64_t size() const { return count_; }
+    /// Events in the queue, also those another instance of the game added.
+    int64_t size() const {
+        syncCount();
+        return count_;
+    }
     int64_t maxEvents() const { return maxEvents_; }
 
 private:
     int64_t countRows() const;
+    /// Counts the rows again when another connection has committed since they were counted.
+    void syncCount() const;
 
     Database& db_;
     int64_t maxEvents_;
-    int64_t count_ = 0; // rows in the table, kept in step with every change we make
+    mutable int64_t count_ = 0; // rows in the table, kept in step with every change we make
+    mutable int64_t countedVersion_ = -1; // Database::dataVersion() when count_ was counted
     bool warnedFull_ = false;
     Statement insert_;
     Statement selectAll_;

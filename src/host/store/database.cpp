@@ -3,6 +3,7 @@
 #include "host/log.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sqlite3.h>
 #include <vector>
@@ -11,8 +12,6 @@ namespace host {
 namespace {
 
 constexpr const char* kMemory = ":memory:";
-// Another instance of the game may hold the file for one write; wait that long before giving up.
-constexpr int kBusyTimeoutMs = 1000;
 constexpr size_t kMaxReportChars = 160; // of an integrity report, in the log line
 // Files SQLite keeps next to a database; they travel with it when it is moved aside.
 constexpr const char* kSidecarSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -30,12 +29,13 @@ struct TableShape {
 const std::vector<TableShape>& tableShapes() {
     static const std::vector<TableShape> shapes = {
         {"settings",
-         "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER)",
+         "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value INTEGER)",
          "key",
          nullptr,
          {"key", "value"}},
         {"analytics_queue",
-         "CREATE TABLE analytics_queue(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, value "
+         "CREATE TABLE IF NOT EXISTS analytics_queue(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+         "name TEXT, value "
          "REAL, params TEXT)",
          "id",
          "INTEGER",
@@ -97,7 +97,8 @@ void StatementDeleter::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }
 
-Database::Database(const std::string& path) : path_(path) {
+Database::Database(const std::string& path, std::chrono::milliseconds busyWait)
+    : path_(path), busyWait_(busyWait) {
     std::string reason;
     OpenResult result = openAndCheck(path, reason);
     if (result == OpenResult::Damaged) {
@@ -126,6 +127,7 @@ Database::~Database() {
 }
 
 void Database::close() {
+    dataVersion_.reset();
     // close_v2 defers the close until statements still held by a store are finalized.
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -145,7 +147,8 @@ Database::OpenResult Database::openAndCheck(const std::string& file, std::string
     int rc =
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Every statement, the checks below included, waits out another connection's lock.
+    sqlite3_busy_timeout(db_, static_cast<int>(busyWait_.count()));
 
     // The first read of the file happens here, so garbage and truncation show up as error codes;
     // damage inside pages that still parse shows up as rows other than "ok".
@@ -175,52 +178,59 @@ Database::OpenResult Database::openAndCheck(const std::string& file, std::string
     if (rc != SQLITE_OK) return fail(rc);
 
     // Every table is checked before anything is written, so a file found damaged is moved aside
-    // exactly as it was.
-    std::string missingTablesSql;
-    for (const TableShape& shape : tableShapes()) {
-        sqlite3_reset(kind.get());
-        sqlite3_bind_text(kind.get(), 1, shape.name, -1, SQLITE_STATIC);
-        rc = sqlite3_step(kind.get());
-        if (rc == SQLITE_DONE) {
-            missingTablesSql += std::string(shape.createSql) + ";";
-            continue;
-        }
-        if (rc != SQLITE_ROW) return fail(rc);
-        std::string type = columnText(kind.get(), 0);
-        if (type != "table") {
-            reason = std::string(shape.name) + " is a " + type + ", not a table";
-            return OpenResult::Damaged;
-        }
+    // exactly as it was. Missing tables are created under the write lock and the shapes checked
+    // again: another instance starting at the same moment may have created them first.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string missingTablesSql;
+        for (const TableShape& shape : tableShapes()) {
+            sqlite3_reset(kind.get());
+            sqlite3_bind_text(kind.get(), 1, shape.name, -1, SQLITE_STATIC);
+            rc = sqlite3_step(kind.get());
+            if (rc == SQLITE_DONE) {
+                missingTablesSql += shape.createSql + std::string(";");
+                continue;
+            }
+            if (rc != SQLITE_ROW) return fail(rc);
+            std::string type = columnText(kind.get(), 0);
+            if (type != "table") {
+                reason = std::string(shape.name) + " is a " + type + ", not a table";
+                return OpenResult::Damaged;
+            }
 
-        sqlite3_reset(columns.get());
-        sqlite3_bind_text(columns.get(), 1, shape.name, -1, SQLITE_STATIC);
-        std::vector<std::string> missing = shape.columns;
-        bool keyOk = false;
-        int keyColumns = 0;
-        while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-            std::string name = columnText(columns.get(), 0);
-            std::erase_if(missing,
-                          [&](const std::string& c) { return equalsNoCase(name, c.c_str()); });
-            if (sqlite3_column_int(columns.get(), 2) > 0) {
-                ++keyColumns;
-                keyOk = equalsNoCase(name, shape.primaryKey) &&
-                        (!shape.primaryKeyType ||
-                         equalsNoCase(columnText(columns.get(), 1), shape.primaryKeyType));
+            sqlite3_reset(columns.get());
+            sqlite3_bind_text(columns.get(), 1, shape.name, -1, SQLITE_STATIC);
+            std::vector<std::string> missing = shape.columns;
+            bool keyOk = false;
+            int keyColumns = 0;
+            while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+                std::string name = columnText(columns.get(), 0);
+                std::erase_if(missing,
+                              [&](const std::string& c) { return equalsNoCase(name, c.c_str()); });
+                if (sqlite3_column_int(columns.get(), 2) > 0) {
+                    ++keyColumns;
+                    keyOk = equalsNoCase(name, shape.primaryKey) &&
+                            (!shape.primaryKeyType ||
+                             equalsNoCase(columnText(columns.get(), 1), shape.primaryKeyType));
+                }
+            }
+            if (rc != SQLITE_DONE) return fail(rc);
+            if (!missing.empty() || keyColumns != 1 || !keyOk) {
+                reason = std::string("table ") + shape.name + " has an unexpected layout";
+                return OpenResult::Damaged;
             }
         }
-        if (rc != SQLITE_DONE) return fail(rc);
-        if (!missing.empty() || keyColumns != 1 || !keyOk) {
-            reason = std::string("table ") + shape.name + " has an unexpected layout";
-            return OpenResult::Damaged;
+        sqlite3_reset(kind.get());
+        sqlite3_reset(columns.get());
+        // Only missing tables are created, so a valid read-only file opens without writing.
+        if (missingTablesSql.empty()) break;
+        if (pass == 1) {
+            reason = "the tables were created but cannot be found";
+            return OpenResult::Unusable;
         }
-    }
-    kind.reset();
-    columns.reset();
-
-    // Only missing tables are created, so a valid read-only file opens without writing.
-    if (!missingTablesSql.empty()) {
-        rc = sqlite3_exec(db_, ("BEGIN;" + missingTablesSql + "COMMIT;").c_str(), nullptr, nullptr,
-                          nullptr);
+        // IMMEDIATE: the write lock is taken (waiting for it) before anything is read, so this
+        // cannot fail half-way as a read turned write would while another connection writes.
+        rc = sqlite3_exec(db_, ("BEGIN IMMEDIATE;" + missingTablesSql + "COMMIT;").c_str(), nullptr,
+                          nullptr, nullptr);
         if (rc != SQLITE_OK) {
             reason = std::string("cannot create the tables: ") + sqlite3_errmsg(db_);
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -230,6 +240,15 @@ Database::OpenResult Database::openAndCheck(const std::string& file, std::string
                                                                       : OpenResult::Unusable;
         }
     }
+    kind.reset();
+    columns.reset();
+
+    // Write-ahead logging, once the file is known to be good: another instance of the game
+    // reads while this one writes and the other way round, so neither waits on the other at
+    // start. The file stays an ordinary SQLite 3 database (readable by any SQLite since 3.7).
+    // Where the mode cannot be switched (read-only file, a file system without shared memory,
+    // another connection in the old mode), the rollback journal stays, with the same waits.
+    if (file != kMemory) sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     return OpenResult::Ok;
 }
 
@@ -245,6 +264,15 @@ Statement Database::prepare(const char* sql) {
 void Database::logError(const std::string& action) {
     log::error(action + " failed in " + path_ + ": " +
                (db_ ? sqlite3_errmsg(db_) : "no database connection"));
+}
+
+int64_t Database::dataVersion() {
+    if (!dataVersion_ && db_) prepareQuietly(db_, "PRAGMA data_version", dataVersion_);
+    sqlite3_stmt* s = dataVersion_.get();
+    if (!s) return -1;
+    int64_t version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_reset(s);
+    return version;
 }
 
 } // namespace host

@@ -18,27 +18,49 @@ int32_t clampToInt32(sqlite3_int64 value) {
 
 SettingsStore::SettingsStore(Database& db)
     : db_(db), upsert_(db.prepare("INSERT INTO settings(key, value) VALUES(?1, ?2) "
-                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value")) {
-    Statement all = db_.prepare("SELECT key, value FROM settings");
-    if (!all) return;
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value")),
+      selectAll_(db.prepare("SELECT key, value FROM settings")) {
+    // The version first: a write by another instance during the load only loads once more.
+    loadedVersion_ = db_.dataVersion();
+    load();
+}
+
+bool SettingsStore::load() const {
+    sqlite3_stmt* all = selectAll_.get();
+    if (!all) return false;
+    std::unordered_map<std::string, int32_t> loaded;
     int rc;
-    while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
         // A hand-edited file may hold NULL keys; they cannot be asked for, so skip them.
-        const unsigned char* key = sqlite3_column_text(all.get(), 0);
+        const unsigned char* key = sqlite3_column_text(all, 0);
         if (!key) continue;
         // Text and real values convert as SQLite converts them; NULL reads as 0.
-        values_[std::string(reinterpret_cast<const char*>(key),
-                            sqlite3_column_bytes(all.get(), 0))] =
-            clampToInt32(sqlite3_column_int64(all.get(), 1));
+        loaded[std::string(reinterpret_cast<const char*>(key), sqlite3_column_bytes(all, 0))] =
+            clampToInt32(sqlite3_column_int64(all, 1));
     }
-    if (rc != SQLITE_DONE) db_.logError("Reading the settings");
+    sqlite3_reset(all);
+    if (rc != SQLITE_DONE) {
+        // The copy so far stays; the next read tries again.
+        db_.logError("Reading the settings");
+        return false;
+    }
+    values_.swap(loaded);
+    return true;
+}
+
+void SettingsStore::refresh() const {
+    int64_t version = db_.dataVersion();
+    if (version == loadedVersion_) return;
+    if (load()) loadedVersion_ = version;
 }
 
 bool SettingsStore::has(const std::string& key) const {
+    refresh();
     return values_.count(key) > 0;
 }
 
 int32_t SettingsStore::get(const std::string& key) const {
+    refresh();
     auto it = values_.find(key);
     return it == values_.end() ? 0 : it->second;
 }

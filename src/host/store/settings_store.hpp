@@ -11,8 +11,9 @@
 namespace host {
 
 /// Integer key-value settings in table settings(key TEXT PRIMARY KEY, value INTEGER). Reads are
-/// served from a copy loaded at construction; `db` must outlive the store and no one else writes
-/// the table meanwhile.
+/// served from a copy of the table, loaded at construction and again whenever another instance
+/// of the game has written the file since (so a value read, changed and written back starts
+/// from what is really stored). `db` must outlive the store.
 class SettingsStore {
 public:
     using Observer = std::function<void(const std::string& key, int32_t value)>;
@@ -33,9 +34,15 @@ public:
     void setObserver(Observer observer);
 
 private:
+    /// Reloads the copy when another connection has committed since it was loaded.
+    void refresh() const;
+    bool load() const;
+
     Database& db_;
     Statement upsert_;
-    std::unordered_map<std::string, int32_t> values_;
+    mutable Statement selectAll_;
+    mutable std::unordered_map<std::string, int32_t> values_;
+    mutable int64_t loadedVersion_ = -1; // Database::dataVersion() when values_ was loaded
     Observer observer_;
 };
 
