@@ -6,17 +6,21 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/draw/camera.hpp"
+#include "host/draw/renderers.hpp"
 #include "host/draw/sdl_renderer.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 #include "host/register.hpp"
 #include "host/services/ads.hpp"
 #include "host/ui/canvas.hpp"
+#include "host/ui/widgets.hpp"
 #include "support/content_fixture.hpp"
 
 namespace {
@@ -420,6 +424,107 @@ TEST_F(RendererTest, AnAdvertOverlayDimsTheScreenAndCountsDownARewardedVideo) {
         engine->frame(1.0 / 60.0);
     ASSERT_EQ(engine->ads().closeCountdown(), 0.0f);
     EXPECT_NE(button(screen()), before) << "the close mark replaces the countdown";
+}
+
+// --- values no frame can draw as given ---
+
+template <class T> T& only(host::Engine& engine, const std::string& object) {
+    host::GameObject* o = engine.findObject(object);
+    EXPECT_NE(o, nullptr) << object;
+    return *o->getComponent<T>();
+}
+
+// Sizes, scales and camera sizes that are not numbers or reach far past any screen (set while
+// running, past what content may say): what can be drawn is, the rest is skipped, and nothing
+// is converted to a pixel that cannot hold it (the clang build checks that with UBSan).
+TEST_F(RendererTest, NonFiniteAndHugeGeometryDrawsWhatItCan) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    start(R"({"name": "Back", "components": [
+                {"type": "SpriteRenderer", "size": [1, 1], "color": [1, 0, 0, 1], "sortingOrder": -1}]},
+             {"name": "Odd", "position": [-1, 0], "components": [
+                {"type": "SpriteRenderer", "sprite": "quadrants", "size": [1, 1]}]},
+             {"name": "Kept", "position": [1, -3], "components": [
+                {"type": "SpriteRenderer", "size": [1, 1], "color": [0, 0, 1, 1]}]},
+             {"name": "Line", "components": [{"type": "LineRenderer", "points": [[-2, 3], [2, 3]],
+                "width": 0.5, "startColor": [0, 1, 0, 1], "endColor": [0, 1, 0, 1]}]},
+             {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                {"name": "Label", "components": [
+                  {"type": "RectWidget", "size": [400, 200]},
+                  {"type": "Text", "text": "Tossaro", "fontSize": 80}]}]})");
+    host::SpriteRenderer& back = only<host::SpriteRenderer>(*engine, "Back");
+    host::SpriteRenderer& odd = only<host::SpriteRenderer>(*engine, "Odd");
+    host::LineRenderer& line = only<host::LineRenderer>(*engine, "Line");
+    host::Text& text = only<host::Text>(*engine, "Canvas/Label");
+    host::Camera& camera = *engine->mainCamera();
+
+    // A background scaled far past the screen, as a scaler dividing by a size of 0 leaves it,
+    // still covers the screen; a line reaching far out on both sides still shows between.
+    back.gameObject().setLocalScale({1e7f, 1e7f, 1});
+    line.positions = {{-1e9f, 3, 0}, {1e9f, 3, 0}};
+    host::RgbImage img = screen();
+    EXPECT_TRUE(near(atWorld(img, {-2.4f, 4.5f}), kRed)) << str(atWorld(img, {-2.4f, 4.5f}));
+    EXPECT_TRUE(near(atWorld(img, {2.4f, -4.5f}), kRed));
+    EXPECT_TRUE(near(atWorld(img, {-2.4f, 3.0f}), kGreen)) << str(atWorld(img, {-2.4f, 3.0f}));
+    EXPECT_TRUE(near(atWorld(img, {2.4f, 3.0f}), kGreen));
+    EXPECT_TRUE(near(atWorld(img, {1.0f, -3.0f}), kBlue));
+
+    struct Case {
+        const char* label;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"sprite size not a number",
+         [&] {
+             odd.size = {nan, 1};
+         }},
+        {"sprite size past any float",
+         [&] {
+             odd.size = {3e38f, 3e38f};
+         }},
+        {"sprite scale endless",
+         [&] {
+             odd.gameObject().setLocalScale({inf, inf, 1});
+         }},
+        {"natural size with no pixels per unit",
+         [&] {
+             odd.size = {0, 0};
+             odd.pixelsPerUnit = 0;
+         }},
+        {"sprite position not a number",
+         [&] {
+             odd.gameObject().setPosition({nan, 0, 0});
+         }},
+        {"background of size 0 scaled without end",
+         [&] {
+             back.size = {0, 1};
+             back.gameObject().setLocalScale({inf, inf, 1});
+         }},
+        {"line through a point that is not a number",
+         [&] {
+             line.positions = {{-2, 3, 0}, {nan, nan, 0}, {2, 3, 0}};
+         }},
+        {"line width endless", [&] { line.width = inf; }},
+        {"line outline past any float", [&] { line.outlineWidth = 3e38f; }},
+        {"colour not a number",
+         [&] {
+             odd.color = {nan, nan, nan, nan};
+         }},
+        {"text size past an int", [&] { text.fontSize = 1e30f; }},
+        {"text size not a number", [&] { text.fontSize = nan; }},
+        {"camera size near float's largest", [&] { camera.orthographicSize = 3e38f; }},
+        {"camera size near zero", [&] { camera.orthographicSize = 1e-30f; }},
+        {"camera size not a number", [&] { camera.orthographicSize = nan; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.set();
+        host::RgbImage drawn = screen();
+        EXPECT_EQ(drawn.width, 200);
+    }
+    // Through all that, the screen still converts both ways.
+    Vec2 p = engine->worldToScreen({1.0f, 2.0f});
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
 } // namespace
