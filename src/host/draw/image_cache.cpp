@@ -79,7 +79,8 @@ std::optional<double> lengthInPixels(std::string_view s) {
     if (s == "mm") return *v / 25.4 * kDpi;
     if (s == "cm") return *v / 2.54 * kDpi;
     if (s == "in") return *v * kDpi;
-    if (s == "em" || s == "ex" || s == "%") return std::nullopt;
+    if (s == "%") return 0.0; // of nothing at the root: the viewBox decides
+    if (s == "em" || s == "ex") return std::nullopt;
     return *v; // an unknown unit reads as user units
 }
 

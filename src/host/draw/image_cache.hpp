@@ -34,7 +34,7 @@ public:
 
     /// The size an SVG document declares in pixels, as SDL_image reads it: width and height
     /// (plain, px, pt, pc, mm, cm or in at 96 per inch), else the viewBox's; nullopt when it
-    /// declares none it can tell (sizes in em, ex or percent, or none at all).
+    /// declares none it can tell (sizes in em or ex, or none at all).
     static std::optional<Vec2> svgDeclaredSize(std::string_view svg);
     /// Width and height from a PNG's header; nullopt when the bytes are not a PNG.
     static std::optional<Vec2> pngSize(std::string_view bytes);
