@@ -85,12 +85,12 @@ const std::vector<BrokenFile> kBroken = {
      kScene, "file", "number overflow"},
     {"overflow under an unknown key", R"({"objects": [], "notes": [1e400]})", "", "", kScene,
      "file", "number overflow"},
-    {"overflow in a template", kTemplateUse, "template/t.json", R"({"name": "T", "rotation": -1e999})",
-     kTemplate, "file", "number overflow"},
+    {"overflow in a template", kTemplateUse, "template/t.json",
+     R"({"name": "T", "rotation": -1e999})", kTemplate, "file", "number overflow"},
     {"overflow in a clip", kAnimUse, "anim/a.json", R"({"length": 1e400})", kAnim, "file",
      "number overflow"},
-    {"overflow in a record", kRecordUse, "record/r.json", R"({"type": "TestRecord", "speed": 1e400})",
-     kRecord, "file", "number overflow"},
+    {"overflow in a record", kRecordUse, "record/r.json",
+     R"({"type": "TestRecord", "speed": 1e400})", kRecord, "file", "number overflow"},
 
     // Object fields of the wrong type.
     {"name as a number", R"({"objects": [{"name": 7}]})", "", "", kScene, "field \"name\"",
@@ -119,8 +119,9 @@ const std::vector<BrokenFile> kBroken = {
      kScene, "field \"enabled\"", "expected a boolean"},
     {"name as a number in a template", kTemplateUse, "template/t.json", R"({"name": false})",
      kTemplate, "field \"name\"", "expected a string"},
-    {"integer past 64 bits", withComponents(R"({"type": "Canvas", "sortingOrder": 18446744073709551615})"),
-     "", "", kScene, "field \"sortingOrder\"", "32-bit range"},
+    {"integer past 64 bits",
+     withComponents(R"({"type": "Canvas", "sortingOrder": 18446744073709551615})"), "", "", kScene,
+     "field \"sortingOrder\"", "32-bit range"},
     {"colour with a sign", withComponents(R"({"type": "Camera", "backgroundColor": "#-10000"})"),
      "", "", kScene, "field \"backgroundColor\"", "expected a colour"},
 
@@ -143,8 +144,9 @@ const std::vector<BrokenFile> kBroken = {
     // Physics values Box2D asserts on (or turns into NaN).
     {"negative damping", body(R"(, "linearDamping": -1)", R"({"type": "CircleCollider"})"), "", "",
      kScene, "field \"linearDamping\"", "must not be negative"},
-    {"negative angular damping", body(R"(, "angularDamping": -0.5)", R"({"type": "CircleCollider"})"),
-     "", "", kScene, "field \"angularDamping\"", "must not be negative"},
+    {"negative angular damping",
+     body(R"(, "angularDamping": -0.5)", R"({"type": "CircleCollider"})"), "", "", kScene,
+     "field \"angularDamping\"", "must not be negative"},
     {"huge box", body("", R"({"type": "BoxCollider", "size": [1e20, 1]})"), "", "", kScene,
      "field \"size\"", "between 0.005 and 10000"},
     {"tiny box", body("", R"({"type": "BoxCollider", "size": [1e-30, 1]})"), "", "", kScene,
@@ -161,8 +163,9 @@ const std::vector<BrokenFile> kBroken = {
      body("", R"({"type": "PolygonCollider", "points": [[0, 0], [1, 0], [2, 0]]})"), "", "", kScene,
      "field \"points\"", "no area"},
     {"nine polygon points",
-     body("",
-          R"({"type": "PolygonCollider", "points": [[1,0],[0.77,0.64],[0.17,0.98],[-0.5,0.87],[-0.94,0.34],[-0.94,-0.34],[-0.5,-0.87],[0.17,-0.98],[0.77,-0.64]]})"),
+     body(
+         "",
+         R"({"type": "PolygonCollider", "points": [[1,0],[0.77,0.64],[0.17,0.98],[-0.5,0.87],[-0.94,0.34],[-0.94,-0.34],[-0.5,-0.87],[0.17,-0.98],[0.77,-0.64]]})"),
      "", "", kScene, "field \"points\"", "3 to 8 points"},
     {"zero mass", body(R"(, "mass": 0)", R"({"type": "CircleCollider"})"), "", "", kScene,
      "field \"mass\"", "greater than 0"},
@@ -187,14 +190,18 @@ const std::vector<BrokenFile> kBroken = {
      body("", R"({"type": "CircleCollider"}, {"type": "SpringJoint", "dampingRatio": -1})"), "", "",
      kScene, "field \"dampingRatio\"", "between 0 and"},
     {"negative rope length",
-     body("", R"({"type": "CircleCollider"}, {"type": "DistanceJoint", "distance": -1, "autoConfigureDistance": false})"),
+     body(
+         "",
+         R"({"type": "CircleCollider"}, {"type": "DistanceJoint", "distance": -1, "autoConfigureDistance": false})"),
      "", "", kScene, "field \"distance\"", "between 0 and 10000"},
     {"hinge limits crossed",
-     body("", R"({"type": "CircleCollider"}, {"type": "HingeJoint", "useLimits": true, "lowerAngle": 30, "upperAngle": -30})"),
+     body(
+         "",
+         R"({"type": "CircleCollider"}, {"type": "HingeJoint", "useLimits": true, "lowerAngle": 30, "upperAngle": -30})"),
      "", "", kScene, "field \"upperAngle\"", "not be less than lowerAngle"},
     {"negative motor torque",
-     body("", R"({"type": "CircleCollider"}, {"type": "HingeJoint", "maxMotorTorque": -5})"), "", "",
-     kScene, "field \"maxMotorTorque\"", "must not be negative"},
+     body("", R"({"type": "CircleCollider"}, {"type": "HingeJoint", "maxMotorTorque": -5})"), "",
+     "", kScene, "field \"maxMotorTorque\"", "must not be negative"},
     {"far joint anchor",
      body("", R"({"type": "CircleCollider"}, {"type": "HingeJoint", "anchor": [1e30, 0]})"), "", "",
      kScene, "field \"anchor\"", "within 10000 units"},
@@ -208,10 +215,12 @@ const std::vector<BrokenFile> kBroken = {
      "", "", kScene, "field \"orthographicSize\"", "between 0.001 and 10000"},
     {"sprite with one zero side", withComponents(R"({"type": "SpriteRenderer", "size": [0, 5]})"),
      "", "", kScene, "field \"size\"", "expected [0, 0]"},
-    {"sprite with a negative side", withComponents(R"({"type": "SpriteRenderer", "size": [-1, 5]})"),
-     "", "", kScene, "field \"size\"", "expected [0, 0]"},
-    {"tiny pixels per unit", withComponents(R"({"type": "SpriteRenderer", "pixelsPerUnit": 1e-30})"),
-     "", "", kScene, "field \"pixelsPerUnit\"", "between 0.001 and 1000000"},
+    {"sprite with a negative side",
+     withComponents(R"({"type": "SpriteRenderer", "size": [-1, 5]})"), "", "", kScene,
+     "field \"size\"", "expected [0, 0]"},
+    {"tiny pixels per unit",
+     withComponents(R"({"type": "SpriteRenderer", "pixelsPerUnit": 1e-30})"), "", "", kScene,
+     "field \"pixelsPerUnit\"", "between 0.001 and 1000000"},
     {"huge font", withComponents(R"({"type": "Text", "fontSize": 1e9})"), "", "", kScene,
      "field \"fontSize\"", "at most 1000"},
     {"tiny canvas", withComponents(R"({"type": "Canvas", "referenceResolution": [1e-30, 1920]})"),
@@ -224,8 +233,8 @@ const std::vector<BrokenFile> kBroken = {
      "field \"length\"", "from 0.001"},
     {"clip length as a string", kAnimUse, "anim/a.json", R"({"length": "1"})", kAnim,
      "field \"length\"", "number of seconds"},
-    {"clip key before 0", kAnimUse, "anim/a.json",
-     R"({"length": 1, "alpha": [[-5, 1], [1, 0]]})", kAnim, "field \"alpha[0]\"", "from 0"},
+    {"clip key before 0", kAnimUse, "anim/a.json", R"({"length": 1, "alpha": [[-5, 1], [1, 0]]})",
+     kAnim, "field \"alpha[0]\"", "from 0"},
     {"clip key value past a float", kAnimUse, "anim/a.json",
      R"({"length": 1, "scale": [[0, 1e39, 1]]})", kAnim, "field \"scale[0]\"", "out of range"},
     {"clip event time as a string", kAnimUse, "anim/a.json",
@@ -305,7 +314,8 @@ TEST(BrokenContent, ScenesThatAreNeverOpenedDoNotBreakTheScan) {
     testing_support::ContentFixture content;
     content.scene("good", withComponents(R"({"type": "Camera"})"));
     content.scene("deep", R"({"objects": [], "notes": )" + nestedArrays(100000) + "}");
-    content.scene("huge", R"({"objects": [{"name": "A", "components": [{"type": "Camera"}]}], "n": 1e400})");
+    content.scene(
+        "huge", R"({"objects": [{"name": "A", "components": [{"type": "Camera"}]}], "n": 1e400})");
     content.scene("body", withComponents(R"({"type": "Rigidbody"})"));
     host::EngineConfig config;
     config.contentDir = content.dir();

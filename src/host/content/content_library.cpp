@@ -396,7 +396,8 @@ AnimationClipPtr ContentLibrary::animation(const std::string& name) {
         for (size_t n = 0; n < arr.size(); ++n) {
             const json& k = arr[n];
             std::string where = std::string(field) + "[" + std::to_string(n) + "]";
-            if (!k.is_array() || k.size() != values + 1) throw ContentError(shown, at(where), shape);
+            if (!k.is_array() || k.size() != values + 1)
+                throw ContentError(shown, at(where), shape);
             AnimationKey key;
             key.time = seconds(k[0], where, "a key's time is a number of seconds from 0");
             if (key.time < last)

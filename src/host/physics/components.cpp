@@ -230,8 +230,7 @@ void Collider::visit(Fields& f) {
     f.require(within(restitution, 0.0f, kMaxCoefficient), "restitution",
               "must lie between 0 and 1000000");
     f.field("density", density);
-    f.require(within(density, 0.0f, kMaxCoefficient), "density",
-              "must lie between 0 and 1000000");
+    f.require(within(density, 0.0f, kMaxCoefficient), "density", "must lie between 0 and 1000000");
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -349,9 +348,9 @@ void BoxCollider::visit(Fields& f) {
               "size", "each side must lie between 0.005 and 10000");
     Vec2 s = gameObject().lossyScale();
     Vec2 scaled{size.x * std::abs(s.x), size.y * std::abs(s.y)};
-    f.require(
-        within(scaled.x, kLinearSlop, kMaxLength) && within(scaled.y, kLinearSlop, kMaxLength),
-        "size", "with the object's scale a side is under 0.005 or over 10000");
+    f.require(within(scaled.x, kLinearSlop, kMaxLength) &&
+                  within(scaled.y, kLinearSlop, kMaxLength),
+              "size", "with the object's scale a side is under 0.005 or over 10000");
 }
 
 void BoxCollider::describe(physics::ShapeDef& def) const {
@@ -390,7 +389,8 @@ void PolygonCollider::visit(Fields& f) {
     for (Vec2 p : points)
         scaled.push_back({p.x * s.x, p.y * s.y});
     if (const char* scaledProblem = polygonProblem(scaled))
-        f.require(false, "points", (std::string("with the object's scale ") + scaledProblem).c_str());
+        f.require(false, "points",
+                  (std::string("with the object's scale ") + scaledProblem).c_str());
 }
 
 void PolygonCollider::describe(physics::ShapeDef& def) const {
