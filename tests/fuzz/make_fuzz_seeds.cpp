@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include "host/log.hpp"
@@ -20,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kWavHeadBytes = 4096; // enough for every chunk header of a shipped clip
+constexpr size_t kMaxTokenBytes = 64;  // libFuzzer refuses a dictionary with longer entries
 
 std::string readFile(const fs::path& p, size_t limit = std::string::npos) {
     std::ifstream in(p, std::ios::binary);
@@ -81,6 +84,48 @@ void writeDatabase(const fs::path& p, int settings, int events, bool wal) {
     }
 }
 
+// Every member name and string of a document, as libFuzzer dictionary tokens: the mutations
+// then make names the loader knows (component types, fields, templates) instead of noise.
+void collectTokens(const nlohmann::json& j, std::set<std::string>& out) {
+    if (j.is_object()) {
+        for (auto& [key, value] : j.items()) {
+            out.insert(nlohmann::json(key).dump());
+            collectTokens(value, out);
+        }
+    } else if (j.is_array()) {
+        for (const nlohmann::json& e : j)
+            collectTokens(e, out);
+    } else if (j.is_string()) {
+        out.insert(j.dump());
+    }
+}
+
+void writeDictionary(const fs::path& p, const std::set<std::string>& tokens) {
+    std::string text;
+    for (const std::string& t : tokens) {
+        if (t.size() > kMaxTokenBytes) continue;
+        // Quotes and backslashes escaped, bytes outside printable ASCII as \xNN.
+        std::string escaped;
+        for (unsigned char c : t) {
+            char hex[5];
+            if (c == '"' || c == '\\') {
+                escaped += '\\';
+                escaped += static_cast<char>(c);
+            } else if (c < 0x20 || c >= 0x7f) {
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                escaped += hex;
+            } else {
+                escaped += static_cast<char>(c);
+            }
+        }
+        text += "\"" + escaped + "\"\n";
+    }
+    for (const char* punctuation : {"{", "}", "[", "]", ":", ",", "true", "false", "null", "-1",
+                                    "0", "1e39", "1e-45", "NaN", "2147483648", "-0.0"})
+        text += "\"" + std::string(punctuation) + "\"\n";
+    write(p, text);
+}
+
 bool writePng(const fs::path& p) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 6, 4, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
@@ -103,6 +148,18 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(out, ec);
 
+    // Scenes hold templates' names and templates hold scenes' fields: one dictionary for all.
+    std::set<std::string> contentTokens;
+    for (const char* folder : {"scene", "template", "record", "anim"})
+        for (const char* extension : {".scene", ".json"})
+            for (const fs::directory_entry& e : fs::directory_iterator(content / folder))
+                if (e.path().extension() == extension) {
+                    nlohmann::json doc = nlohmann::json::parse(readFile(e.path()), nullptr, false);
+                    if (!doc.is_discarded()) collectTokens(doc, contentTokens);
+                }
+    for (const char* harness : {"scene", "template", "record", "anim", "scene_list"})
+        writeDictionary(out / (std::string(harness) + ".dict"), contentTokens);
+
     copyAll(content / "scene", ".scene", out / "scene");
     copyAll(content / "template", ".json", out / "template");
     copyAll(content / "record", ".json", out / "record");
@@ -118,6 +175,14 @@ int main(int argc, char** argv) {
     int n = 0;
     for (const char* script : kInputScripts)
         write(out / "input_script" / ("script" + std::to_string(++n) + ".json"), script);
+    std::set<std::string> scriptTokens;
+    for (const char* script : kInputScripts)
+        collectTokens(nlohmann::json::parse(script), scriptTokens);
+    for (const char* name : {"move", "touch_down", "touch_move", "touch_up", "key_up", "right_down",
+                             "right_up", "C", "Space", "1", "2", "3", "4", "5", "6", "7"})
+        scriptTokens.insert(nlohmann::json(name).dump());
+    writeDictionary(out / "input_script.dict", scriptTokens);
+
     write(out / "ads" / "ads.cfg", readFile(content / "ads.cfg"));
     n = 0;
     for (const char* text : kAdTexts)

@@ -5,7 +5,8 @@
 # that once crashed it; any of them crashing again fails the run, unless tests/fuzz/regressions/
 # OPEN lists it as not fixed yet, which is said on every run), then fuzzes for SECONDS
 # from its corpus (BUILD_DIR/corpus/<harness>, kept between runs) and the seeds made from the
-# shipped content (BUILD_DIR/seeds/<harness>). JOBS harnesses run at a time. A crash leaves
+# shipped content (BUILD_DIR/seeds/<harness>, with the names the content uses in
+# BUILD_DIR/seeds/<harness>.dict). JOBS harnesses run at a time. A crash leaves
 # its input in BUILD_DIR/artifacts/<harness>/ and fails the run; every harness's output is in
 # BUILD_DIR/logs/<harness>.log.
 set -eu
@@ -34,8 +35,10 @@ if [ "${1:-}" = "--one" ]; then
             exit 1
         fi
     done
+    dict=""
+    [ -f "$build/seeds/$name.dict" ] && dict="-dict=$build/seeds/$name.dict"
     if ! "$build/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 \
-        -timeout=30 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name/" \
+        -timeout=30 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name/" $dict \
         "$build/corpus/$name" "$build/seeds/$name" >>"$log" 2>&1; then
         echo "fuzz_$name: FAILED; the input is in $build/artifacts/$name/"
         grep -E 'ERROR|SUMMARY|tossaro fuzz|^  |#[0-9]+ 0x|Test unit written' "$log" | head -40
