@@ -4,17 +4,26 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include <functional>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include "host/log.hpp"
 #include "host/services/gallery.hpp"
+#include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -123,6 +132,108 @@ TEST_F(GalleryTest, RefusesAnImageWithoutPixels) {
     EXPECT_EQ(gallery.save(empty, "GalleryTest", "{0}.png"), std::nullopt);
     EXPECT_EQ(gallery.save(wrongSize, "GalleryTest", "{0}.png"), std::nullopt);
     EXPECT_EQ(log.lines().size(), 2u);
+}
+
+// --- writes that fail ---
+
+// An image that compresses badly: about 240 KB as PNG.
+RgbImage noise() {
+    RgbImage image;
+    image.width = 200;
+    image.height = 400;
+    uint32_t state = 12345;
+    for (int i = 0; i < image.width * image.height * 3; ++i) {
+        state = state * 1664525u + 1013904223u;
+        image.rgb.push_back(static_cast<uint8_t>(state >> 24));
+    }
+    return image;
+}
+
+TEST_F(GalleryTest, APngThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
+    dir.write("file", "x");
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/dev/full", "cannot write: No space left on device"},
+        {dir.str() + "/none/s.png", "cannot create a file there: No such file or directory"},
+        {dir.str() + "/file/s.png", "cannot create a file there: Not a directory"},
+        {dir.str(), "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(host::savePng(testImage(), c.path, error));
+        EXPECT_EQ(error, c.why);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"file"});
+}
+
+TEST_F(GalleryTest, AnAlbumThatCannotBeMadeIsOneError) {
+    dir.write("Pictures", "a file where the pictures folder should be");
+    Gallery blocked((dir.path() / "Pictures").string());
+    host::log::Capture log;
+    EXPECT_EQ(blocked.save(testImage(), "GalleryTest", "{0}.png"), std::nullopt);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, host::LogLevel::Error);
+    EXPECT_NE(log.lines()[0].text.find("Gallery: cannot create"), std::string::npos);
+}
+
+/// Runs `body` in a child process that sees a memory disk of `bytes` at `dir` (its own user and
+/// mount namespace). The child's answer: 0 when `body` held, 1 when not, 77 when this machine
+/// gives no such namespace.
+int onSmallDisk(const std::string& dir, size_t bytes, const std::function<bool()>& body) {
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    pid_t pid = fork();
+    if (pid < 0) return 77;
+    if (pid == 0) {
+        auto put = [](const char* file, const std::string& text) {
+            int fd = open(file, O_WRONLY);
+            bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0) close(fd);
+            return ok;
+        };
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            _exit(77);
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr); // nothing leaks out
+        std::string size = "size=" + std::to_string(bytes);
+        if (mount("none", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) _exit(77);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(GalleryTest, OnAFullDiskNothingIsLeftBehindAndTheErrorIsLogged) {
+    int answer = onSmallDisk(dir.str(), 64 * 1024, [&] {
+        host::log::Capture log;
+        std::optional<std::string> path = gallery.save(noise(), "GalleryTest", "My img {0}.png");
+        bool logged = log.lines().size() == 1 && log.lines()[0].level == host::LogLevel::Error &&
+                      log.lines()[0].text.find("No space left on device") != std::string::npos;
+        bool empty = fs::is_empty(dir.path() / "GalleryTest");
+        // An older file under the name stays whole when its replacement does not fit.
+        std::string older = (dir.path() / "older.png").string();
+        std::ofstream(older) << "older";
+        std::string error;
+        bool replaced = host::savePng(noise(), older, error);
+        bool kept = testing_support::slurp(older) == "older" &&
+                    std::distance(fs::directory_iterator(dir.path()), {}) == 2;
+        if (path || !logged || !empty || replaced || !kept)
+            fprintf(stderr, "saved %d, logged %d, album empty %d, replaced %d, older kept %d\n",
+                    bool(path), logged, empty, replaced, kept);
+        return !path && logged && empty && !replaced && kept;
+    });
+    if (answer == 77) GTEST_SKIP() << "no mount namespace for a small disk here";
+    EXPECT_EQ(answer, 0);
 }
 
 // --- the user's pictures folder ---
