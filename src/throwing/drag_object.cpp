@@ -1,6 +1,7 @@
 #include "throwing/drag_object.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/audio_manager.hpp"
 #include "game/game_manager.hpp"
@@ -13,14 +14,19 @@ namespace tossaro {
 host::Event DragObject::LevelReset;
 
 void DragObject::visit(host::Fields& f) {
+    // The throw is throwForce × drag length + baseForce for one physics step: kept well inside
+    // what a float (and Box2D's velocity update) can hold.
     f.field("throwForce", throwForce);
+    f.require(std::abs(throwForce) <= 1e6f, "throwForce", "must lie between -1000000 and 1000000");
     f.field("baseForce", baseForce);
+    f.require(std::abs(baseForce) <= 1e6f, "baseForce", "must lie between -1000000 and 1000000");
     f.field("rb", rb);
     f.field("checkRb", checkRb);
     f.field("pos", pos);
     f.require(pos >= -0.5f && pos <= 0.5f, "pos", "must lie between -0.5 and 0.5");
     f.field("lineLength", lineLength);
-    f.require(lineLength >= 0.0f, "lineLength", "must not be negative");
+    f.require(lineLength >= 0.0f && lineLength <= 1e4f, "lineLength",
+              "must lie between 0 and 10000");
     f.field("soundType", soundType, {{"BOTTLE", SoundType::BOTTLE}, {"BACON", SoundType::BACON}});
 }
 
