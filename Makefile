@@ -1,7 +1,7 @@
 # Thin wrapper over CMake presets. `make play` runs the game, `make test` runs the tests.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Seconds each fuzzer runs: `make fuzz` explores, `make test` checks that nothing it knows of
-# (saved reproducers, the corpus, a few seconds of new inputs) crashes.
+# (saved reproducers, the corpus, a few seconds of new inputs from a fixed seed) crashes.
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 4
 # Seconds of each long soak test of `make soak`.
@@ -25,7 +25,7 @@ build-test: deps
 
 test: build-test build-fuzz
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
-	./tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS) $(JOBS)
+	FUZZ_SEED=1 ./tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS) $(JOBS)
 
 # The fuzzers, built with clang: only the game's libraries and the harnesses (tests/fuzz).
 build-fuzz: deps

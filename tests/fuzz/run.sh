@@ -8,7 +8,8 @@
 # shipped content (BUILD_DIR/seeds/<harness>, with the names the content uses in
 # BUILD_DIR/seeds/<harness>.dict). JOBS harnesses run at a time. A crash leaves
 # its input in BUILD_DIR/artifacts/<harness>/ and fails the run; every harness's output is in
-# BUILD_DIR/logs/<harness>.log.
+# BUILD_DIR/logs/<harness>.log. FUZZ_SEED fixes the mutations (0, the default: a new seed each
+# run), so that a short run from the same corpus repeats the same inputs, or the first of them.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +39,8 @@ if [ "${1:-}" = "--one" ]; then
     dict=""
     [ -f "$build/seeds/$name.dict" ] && dict="-dict=$build/seeds/$name.dict"
     if ! "$build/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 \
-        -timeout=30 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name/" $dict \
+        -timeout=30 -seed="${FUZZ_SEED:-0}" -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$name/" $dict \
         "$build/corpus/$name" "$build/seeds/$name" >>"$log" 2>&1; then
         echo "fuzz_$name: FAILED; the input is in $build/artifacts/$name/"
         grep -E 'ERROR|SUMMARY|tossaro fuzz|^  |#[0-9]+ 0x|Test unit written' "$log" | head -40
