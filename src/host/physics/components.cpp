@@ -74,9 +74,10 @@ const char* polygonProblem(const std::vector<Vec2>& pts) {
         for (size_t j = i + 1; j < pts.size(); ++j)
             if ((pts[i] - pts[j]).length() <= kLinearSlop)
                 return "two points lie within 0.005 units of each other (Box2D welds them)";
+    // Relative to the first point, as Box2D computes it, so that far-out points keep precision.
     float twiceArea = 0.0f;
-    for (size_t i = 0; i < pts.size(); ++i)
-        twiceArea += cross(pts[i], pts[(i + 1) % pts.size()]);
+    for (size_t i = 1; i + 1 < pts.size(); ++i)
+        twiceArea += cross(pts[i] - pts[0], pts[i + 1] - pts[0]);
     if (std::abs(twiceArea) * 0.5f <= kLinearSlop * kLinearSlop)
         return "the points enclose no area (collinear?)";
     return nullptr;
