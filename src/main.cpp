@@ -1,3 +1,4 @@
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,5 +21,12 @@ int main(int argc, char** argv) {
         std::cout << tossaro::versionText() << "\n";
         return 0;
     }
-    return tossaro::runGame(*options);
+    // Data errors are answered where they are found; anything that still escapes ends the run
+    // with its message rather than an abort.
+    try {
+        return tossaro::runGame(*options);
+    } catch (const std::exception& e) {
+        std::cerr << "tossaro: " << e.what() << "\n";
+        return 1;
+    }
 }
