@@ -90,6 +90,9 @@ tossaro::SessionConfig sessionConfig() {
     tossaro::SessionConfig config;
     config.contentDir = contentCopy();
     config.picturesDir = (fs::path(scratchDir()) / "pictures").string();
+    // Half the default screen: the same layout, a quarter of the pixels to draw.
+    config.width = 270;
+    config.height = 480;
     return config;
 }
 

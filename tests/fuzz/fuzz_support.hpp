@@ -28,7 +28,7 @@ void restore(const std::string& relative);
 std::string writeScratch(const std::string& relative, std::string_view bytes);
 
 /// A headless session on the content copy: settings in memory, the gallery in the scratch
-/// folder, no log lines on the terminal.
+/// folder, no log lines on the terminal, a 270 x 480 screen.
 tossaro::SessionConfig sessionConfig();
 
 inline std::string_view asText(const uint8_t* data, size_t size) {

@@ -1,6 +1,6 @@
 // A scene file: the input replaces level01's file in a copy of the shipped content, then the
-// scene is loaded and played for a few frames. A broken file must end in a content error and
-// no started scene; one that loads must play without a sanitizer report.
+// scene is loaded, played for a few frames and drawn. A broken file must end in a content error
+// and no started scene; one that loads must play and draw without a sanitizer report.
 
 #include <cstdint>
 
@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tossaro::Session session(fuzz::sessionConfig());
     if (!session.openScene("level01")) fuzz::fail("level01 is missing from the scene list");
     session.runFrames(kFrames);
+    host::RgbImage screen;
+    session.renderPixels(screen); // what the scene's values do to the drawing code
     const host::Engine& engine = session.engine();
     if (!engine.lastLoadError().empty() && engine.activeSceneIndex() >= 0)
         fuzz::fail("a scene was started although its file did not load");

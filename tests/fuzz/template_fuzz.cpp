@@ -1,5 +1,5 @@
 // A template: the input is content/template/fuzz.json in a copy of the shipped content. It is
-// copied into level01 (as a spawner would) and played for a few frames.
+// copied into level01 (as a spawner would), played for a few frames and drawn.
 
 #include <cstdint>
 
@@ -25,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!prefab) fuzz::fail("a template that loaded gave no prefab");
     engine.instantiate(prefab, {0.0f, 2.0f, 0.0f}, 30.0f);
     session.runFrames(kFrames);
+    host::RgbImage screen;
+    session.renderPixels(screen);
     return 0;
 }
