@@ -426,6 +426,23 @@ TEST_F(RendererTest, AnAdvertOverlayDimsTheScreenAndCountsDownARewardedVideo) {
     EXPECT_NE(button(screen()), before) << "the close mark replaces the countdown";
 }
 
+// --ads countdown takes any finite number of seconds; the overlay shows it without converting it
+// to a number of seconds an int cannot hold.
+TEST_F(RendererTest, ACountdownOfAnyLengthIsDrawn) {
+    start("", 270, 480);
+    host::AdSettings settings;
+    settings.loadLatency = 0.0f;
+    settings.rewardedCountdown = 1e30f;
+    engine->ads().configure(settings);
+    auto ad = engine->ads().createRewarded("placement");
+    ad->load();
+    engine->frame(1.0 / 60.0);
+    ASSERT_TRUE(ad->show());
+    engine->frame(1.0 / 60.0);
+    EXPECT_GT(engine->ads().closeCountdown(), 1e29f);
+    EXPECT_LT(pixel(screen(), 2, 2).r, 16) << "the overlay dims the screen";
+}
+
 // --- values no frame can draw as given ---
 
 template <class T> T& only(host::Engine& engine, const std::string& object) {
