@@ -30,7 +30,8 @@ size_t count(const std::string& text, const std::string& part) {
 
 struct FailingOutput {
     const char* label;
-    const char* args; // after the binary; {dir} is a fresh folder
+    const char* args; // after the binary, headless unless it starts with "--window "; {dir} is a
+                      // fresh folder
     const char* message;
     bool beforeTheFirstFrame; // found at the start: nothing ran
 };
@@ -43,6 +44,9 @@ const FailingOutput kFailingOutputs[] = {
     {"screenshot onto a folder", "--screenshot {dir}",
      "tossaro: the screenshot {dir} cannot be written: it is a folder", true},
     {"screenshot onto a full device", "--screenshot /dev/full",
+     "[error] The screenshot /dev/full was not saved: cannot write: No space left on device",
+     false},
+    {"screenshot of a window onto a full device", "--window --screenshot /dev/full",
      "[error] The screenshot /dev/full was not saved: cannot write: No space left on device",
      false},
     {"trace in a missing folder", "--trace {dir}/none/t.jsonl",
@@ -73,8 +77,12 @@ TEST_P(FailingOutputs, SayWhyOnceAndExitWith1) {
     testing_support::TempDir dir;
     dir.write("in.json", "[]");
     // The run would make its database folder; outputs are checked before that.
-    std::string args =
-        withDir(std::string("--headless --frames 5 --data-dir {dir}/data ") + c.args, dir.str());
+    std::string args = c.args;
+    bool window = args.starts_with("--window ");
+    if (window) args.erase(0, 9);
+    args = withDir(std::string(window ? "" : "--headless ") + "--frames 5 --data-dir {dir}/data " +
+                       args,
+                   dir.str());
     RunResult r = run(args);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     std::string message = withDir(c.message, dir.str());
