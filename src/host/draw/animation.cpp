@@ -1,5 +1,7 @@
 #include "host/draw/animation.hpp"
 
+#include <cmath>
+
 #include "host/content/fields.hpp"
 #include "host/content/type_registry.hpp"
 #include "host/draw/renderers.hpp"
@@ -38,6 +40,8 @@ void Animation::visit(Fields& f) {
     f.field("clip", clip);
     f.field("playOnEnable", playOnEnable);
     f.field("speed", speed);
+    static_assert(kMaxSpeed == 1000.0f, "the message below names the limit");
+    f.require(speed >= 0.0f && speed <= kMaxSpeed, "speed", "must lie between 0 and 1000");
 }
 
 void Animation::onEnable() {
@@ -65,8 +69,14 @@ void Animation::advance(float dt) {
     bool includeFrom = fresh_;
     fresh_ = false;
     if (clip->loop) {
-        // Every pass over the clip fires its events once.
+        // Every pass over the clip fires its events once; a frame long enough for more passes
+        // than kMaxPassesPerFrame (a short clip played fast) skips the rest of them.
+        int passes = 0;
         while (to >= clip->length && self && playing_) {
+            if (++passes > kMaxPassesPerFrame) {
+                to = std::fmod(to, clip->length);
+                break;
+            }
             fireEvents(from, clip->length, includeFrom);
             to -= clip->length;
             from = 0.0f;
