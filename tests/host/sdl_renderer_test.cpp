@@ -485,6 +485,11 @@ TEST_F(RendererTest, NonFiniteAndHugeGeometryDrawsWhatItCan) {
     EXPECT_TRUE(near(atWorld(img, {-2.4f, 3.0f}), kGreen)) << str(atWorld(img, {-2.4f, 3.0f}));
     EXPECT_TRUE(near(atWorld(img, {2.4f, 3.0f}), kGreen));
     EXPECT_TRUE(near(atWorld(img, {1.0f, -3.0f}), kBlue));
+    // Turned, it still covers every corner.
+    back.gameObject().setLocalRotation(30.0f);
+    img = screen();
+    for (Vec2 corner : {Vec2{-2.4f, 4.9f}, Vec2{2.4f, 4.9f}, Vec2{-2.4f, -4.9f}, Vec2{2.4f, -4.9f}})
+        EXPECT_TRUE(near(atWorld(img, corner), kRed)) << str(atWorld(img, corner));
 
     struct Case {
         const char* label;
