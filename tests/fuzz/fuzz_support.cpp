@@ -6,7 +6,9 @@
 #include <fstream>
 #include <vector>
 
+#include "game/game_manager.hpp"
 #include "host/log.hpp"
+#include "throwing/drag_object.hpp"
 
 namespace fuzz {
 
@@ -94,6 +96,31 @@ tossaro::SessionConfig sessionConfig() {
     config.width = 270;
     config.height = 480;
     return config;
+}
+
+void throwFirstThrowable(tossaro::Session& session) {
+    constexpr int kReadyFrames = 150; // for the throwable to drop onto the platform
+    constexpr int kFlightFrames = 45; // the throw, its flight and the first contacts
+    host::Engine& engine = session.engine();
+    // The tap that starts a level, on the screen's centre.
+    host::Vec2 centre{engine.screenWidth() * 0.5f, engine.screenHeight() * 0.5f};
+    uint64_t f = session.frame();
+    session.input().add(tossaro::pointerAtScreen(f, host::InputEvent::Type::Press, centre));
+    session.input().add(tossaro::pointerAtScreen(f + 1, host::InputEvent::Type::Release, centre));
+    tossaro::DragObject* thrown = nullptr;
+    session.runUntil(
+        [&] {
+            tossaro::GameManager* gm = tossaro::GameManager::Instance.get();
+            thrown = gm && gm->IsStarted() && gm->CanThrow()
+                         ? engine.findFirst<tossaro::DragObject>()
+                         : nullptr;
+            return thrown != nullptr;
+        },
+        kReadyFrames);
+    if (!thrown) return;
+    host::Vec3 at = thrown->gameObject().position();
+    session.swipe(session.frame(), {at.x, at.y}, {at.x + 1.6f, at.y + 1.2f});
+    session.runFrames(kFlightFrames);
 }
 
 void fail(const std::string& message) {

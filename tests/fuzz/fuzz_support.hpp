@@ -35,6 +35,11 @@ inline std::string_view asText(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
+/// Starts the level with a tap and throws its first throwable, if one gets ready, the way a
+/// player does (a press on it, a drag up and to the right, into the level, and a release); plays
+/// on while it flies.
+void throwFirstThrowable(tossaro::Session& session);
+
 /// Ends the process with a message on stderr; libFuzzer saves the input that got here.
 [[noreturn]] void fail(const std::string& message);
 

@@ -1,5 +1,6 @@
 // A template: the input is content/template/fuzz.json in a copy of the shipped content. It is
-// copied into level01 (as a spawner would), played for a few frames and drawn.
+// copied into level01 (as a spawner would), played for a few frames, a throwable thrown (the
+// copy, when it is one and comes first, else level01's), and drawn.
 
 #include <cstdint>
 
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!prefab) fuzz::fail("a template that loaded gave no prefab");
     engine.instantiate(prefab, {0.0f, 2.0f, 0.0f}, 30.0f);
     session.runFrames(kFrames);
+    fuzz::throwFirstThrowable(session);
     host::RgbImage screen;
     session.renderPixels(screen);
     return 0;
