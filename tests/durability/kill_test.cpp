@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,8 +71,9 @@ struct Script {
     fs::path input;
     uint64_t frames = 0;
     std::vector<std::pair<std::string, int64_t>> writes; // in order, from an uninterrupted run
-    Clock::duration wallTime{};                          // of that run
-    Clock::duration writingTime{};                       // from its first setting line to its end
+    // From its start, from its first write (the level index) and from its second (the first
+    // switch) to its last write: how long a kill may wait after each.
+    Clock::duration sinceStart{}, sinceFirstWrite{}, sinceSecondWrite{};
     int64_t level = 0; // the level's number, which its finish stores
 };
 
@@ -232,11 +234,10 @@ FileState readFile(const fs::path& file) {
     return state;
 }
 
-/// Waits until the run's trace shows its first setting write, or the run has ended (it is left
-/// to be reaped by the caller).
-std::optional<Clock::time_point> waitForFirstWrite(pid_t pid, const fs::path& trace) {
-    while (testing_support::slurp(trace.string()).find("\"kind\":\"setting\"") ==
-           std::string::npos) {
+/// Waits until the run's trace shows `writes` setting writes, or the run has ended (it is left to
+/// be reaped by the caller).
+std::optional<Clock::time_point> waitForWrites(pid_t pid, const fs::path& trace, size_t writes) {
+    while (settingLines(wholeLines(trace)).size() < writes) {
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
             info.si_pid != 0)
@@ -248,10 +249,9 @@ std::optional<Clock::time_point> waitForFirstWrite(pid_t pid, const fs::path& tr
 
 /// The value the script's next write stores for `key`, given what the file holds: a switch flips
 /// (an absent one turns on), the level index keeps the larger of the stored and the level's.
-int64_t nextValue(const std::string& key, const Settings& file, int64_t level) {
-    auto it = file.find(key);
-    if (key == "LevelIndex") return it == file.end() ? level : std::max(it->second, level);
-    return it == file.end() ? 1 : 1 - it->second;
+int64_t nextValue(const std::string& key, std::optional<int64_t> stored, int64_t level) {
+    if (key == "LevelIndex") return stored ? std::max(*stored, level) : level;
+    return stored ? 1 - *stored : 1;
 }
 
 TEST(KillNine, EveryCommittedSettingReadsBackAndTheFileStaysWhole) {
@@ -280,12 +280,15 @@ TEST(KillNine, EveryCommittedSettingReadsBackAndTheFileStaysWhole) {
         Clock::time_point begin = Clock::now();
         pid_t pid = start(script, data.path(), trace);
         ASSERT_GT(pid, 0);
-        std::optional<Clock::time_point> firstWrite = waitForFirstWrite(pid, trace);
+        std::optional<Clock::time_point> first = waitForWrites(pid, trace, 1);
+        std::optional<Clock::time_point> second = waitForWrites(pid, trace, 2);
+        std::optional<Clock::time_point> lastWrite = waitForWrites(pid, trace, kSwitchFlips + 1);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        Clock::time_point end = Clock::now();
-        script.wallTime = end - begin;
-        script.writingTime = end - firstWrite.value_or(begin);
+        ASSERT_TRUE(first && second && lastWrite) << "the run ended before its writes";
+        script.sinceStart = *lastWrite - begin;
+        script.sinceFirstWrite = *lastWrite - *first;
+        script.sinceSecondWrite = *lastWrite - *second;
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         script.writes = settingLines(wholeLines(trace));
         int switches = 0, levels = 0;
@@ -309,9 +312,10 @@ TEST(KillNine, EveryCommittedSettingReadsBackAndTheFileStaysWhole) {
     const fs::path file = data.path() / "tossaro.db";
     std::mt19937_64 random(seed);
     Settings expected; // what the file must hold: the last check's contents plus the traces since
-    // The write each run may have committed after its last trace line, while no later trace
-    // wrote the key again: key, value.
-    Settings cutOff;
+    // The values a key may hold instead, left by writes that each run may have committed after
+    // its last trace line, while no later trace wrote the key again. (Two cut-off writes of one
+    // key in a row: each may or may not have landed.)
+    std::map<std::string, std::set<int64_t>> cutOff;
     int sinceCheck = 0;
     int runs = 0, killed = 0, checks = 0, checkedValues = 0, tracedWrites = 0, untraced = 0;
     int64_t queued = 0, tracedEvents = 0, eventsSinceCheck = 0;
@@ -319,20 +323,23 @@ TEST(KillNine, EveryCommittedSettingReadsBackAndTheFileStaysWhole) {
     auto more = [&] { return soakSeconds ? Clock::now() < deadline : runs < kKills; };
     while (more()) {
         const Script& script = scripts[random() % scripts.size()];
-        // One kill in four anywhere from start-up on (opening, recovering the file); the others
-        // while settings are being written, a little beyond the end now and then.
-        const bool anywhere = random() % 4 == 0;
+        // One kill in four anywhere from start-up on (opening, recovering the file), one after
+        // the level index is stored (the next level loading), the others among the switches;
+        // now and then after the last write.
+        const size_t after = std::min<size_t>(random() % 4, 2); // writes to wait for
         auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-            anywhere ? script.wallTime : script.writingTime);
+            after == 0   ? script.sinceStart
+            : after == 1 ? script.sinceFirstWrite
+                         : script.sinceSecondWrite);
         auto delay = span * static_cast<int64_t>(random() % 1100) / 1000;
         SCOPED_TRACE("run " + std::to_string(runs) + " of " + script.scene + ", kill " +
-                     std::to_string(delay.count()) + " us after " +
-                     (anywhere ? "the start" : "the first write"));
+                     std::to_string(delay.count()) + " us after " + std::to_string(after) +
+                     " writes");
         fs::path trace = work.path() / ("run" + std::to_string(runs % 4) + ".jsonl");
         fs::remove(trace);
         pid_t pid = start(script, data.path(), trace);
         ASSERT_GT(pid, 0);
-        if (!anywhere) waitForFirstWrite(pid, trace);
+        waitForWrites(pid, trace, after);
         std::this_thread::sleep_for(delay);
         kill(pid, SIGKILL);
         int status = 0;
@@ -340,22 +347,35 @@ TEST(KillNine, EveryCommittedSettingReadsBackAndTheFileStaysWhole) {
         ++runs;
         killed += WIFSIGNALED(status);
 
-        // The run wrote the script's writes in order, as far as its trace goes.
+        // What the file may hold for `key` before the run's next write of it.
+        auto mayHold = [&](const std::string& key) {
+            std::vector<std::optional<int64_t>> values(cutOff[key].begin(), cutOff[key].end());
+            auto it = expected.find(key);
+            values.push_back(it == expected.end() ? std::nullopt : std::optional(it->second));
+            return values;
+        };
+        // The run wrote the script's writes in order, as far as its trace goes, each from the
+        // value it read back: what the earlier runs had stored.
         std::vector<std::string> lines = wholeLines(trace);
         std::vector<std::pair<std::string, int64_t>> writes = settingLines(lines);
         ASSERT_LE(writes.size(), script.writes.size());
         for (size_t i = 0; i < writes.size(); ++i) {
-            ASSERT_EQ(writes[i].first, script.writes[i].first) << "write " << i;
-            expected[writes[i].first] = writes[i].second;
-            cutOff.erase(writes[i].first);
+            const auto& [key, value] = writes[i];
+            ASSERT_EQ(key, script.writes[i].first) << "write " << i;
+            std::set<int64_t> fromStored;
+            for (std::optional<int64_t> stored : mayHold(key))
+                fromStored.insert(nextValue(key, stored, script.level));
+            ASSERT_TRUE(fromStored.count(value))
+                << "write " << i << ": " << key << " = " << value << " was not made from the "
+                << "value stored before it";
+            expected[key] = value;
+            cutOff.erase(key);
             ++tracedWrites;
         }
         if (writes.size() < script.writes.size()) {
             const std::string& key = script.writes[writes.size()].first;
-            Settings file = expected; // as this run left it before that write
-            for (const auto& [k, v] : cutOff)
-                file[k] = v;
-            cutOff[key] = nextValue(key, file, script.level);
+            for (std::optional<int64_t> stored : mayHold(key))
+                cutOff[key].insert(nextValue(key, stored, script.level));
         }
         for (const std::string& l : lines)
             eventsSinceCheck += l.find("\"kind\":\"analytics\"") != std::string::npos;
@@ -380,7 +400,7 @@ TEST(KillNine, EveryCommittedSettingReadsBackAndTheFileStaysWhole) {
             auto traced = expected.find(key);
             if (traced != expected.end() && traced->second == value) continue;
             auto cut = cutOff.find(key);
-            ASSERT_TRUE(cut != cutOff.end() && cut->second == value)
+            ASSERT_TRUE(cut != cutOff.end() && cut->second.count(value))
                 << key << " = " << value << ", traced "
                 << (traced == expected.end() ? "nothing" : std::to_string(traced->second));
             ++untraced;
@@ -399,7 +419,7 @@ TEST(KillNine, EveryCommittedSettingReadsBackAndTheFileStaysWhole) {
               << " traced setting writes, " << checkedValues << " stored values checked, "
               << untraced << " writes committed but not yet traced, " << tracedEvents
               << " traced analytics events, all queued\n";
-    EXPECT_GT(killed, runs / 2) << "most runs must really be cut short";
+    EXPECT_GE(killed, runs / 4) << "the runs must really be cut short";
 }
 
 } // namespace
