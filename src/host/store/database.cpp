@@ -35,8 +35,7 @@ const std::vector<TableShape>& tableShapes() {
          {"key", "value"}},
         {"analytics_queue",
          "CREATE TABLE IF NOT EXISTS analytics_queue(id INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "name TEXT, value "
-         "REAL, params TEXT)",
+         "name TEXT, value REAL, params TEXT)",
          "id",
          "INTEGER",
          {"id", "name", "value", "params"}},
