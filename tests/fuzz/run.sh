@@ -60,10 +60,12 @@ if [ $# -eq 0 ]; then
     set -- $(cd "$build" && ls fuzz_* | sed 's/^fuzz_//')
 fi
 
-# Scratch folders in memory when there is such a place: the settings store syncs every write.
-if [ -w /dev/shm ]; then
-    TMPDIR=/dev/shm
-fi
+# The harnesses' scratch folders, in memory when there is such a place (the settings store
+# syncs every write); removed as a whole, with what a crashed harness left behind.
+base=${TMPDIR:-/tmp}
+[ -w /dev/shm ] && base=/dev/shm
+TMPDIR=$(mktemp -d "$base/tossaro-fuzz-run.XXXXXX")
+trap 'rm -rf "$TMPDIR"' EXIT
 export TMPDIR
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
