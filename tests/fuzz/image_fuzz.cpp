@@ -56,11 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeScratch(png ? "sprites/fuzz.png" : "sprites/fuzz.svg", fuzz::asText(data, size));
     std::remove((sprites + (png ? "/fuzz.svg" : "/fuzz.png")).c_str());
 
+    // The header readers the cache sizes a sprite with before anything is decoded.
+    (void)host::ImageCache::svgDeclaredSize(fuzz::asText(data, size));
+    (void)host::ImageCache::pngSize(fuzz::asText(data, size));
+
     host::ImageCache cache(target.renderer);
     cache.setDirectory(sprites);
     std::optional<host::Vec2> natural = cache.naturalSize("fuzz");
     if (!natural) return 0;
     if (!(natural->x > 0.0f && natural->y > 0.0f)) fuzz::fail("a readable sprite has no size");
+    if (natural->x > host::ImageCache::kMaxImageSide ||
+        natural->y > host::ImageCache::kMaxImageSide ||
+        double(natural->x) * natural->y > host::ImageCache::kMaxImagePixels)
+        fuzz::fail("a sprite larger than an image may be was accepted");
     for (float pixels : {3.0f, 160.0f})
         cache.texture("fuzz", pixels, pixels * 0.5f);
     return 0;
