@@ -100,7 +100,7 @@ void collectTokens(const nlohmann::json& j, std::set<std::string>& out) {
     }
 }
 
-void writeDictionary(const fs::path& p, const std::set<std::string>& tokens) {
+void writeDictionary(const fs::path& p, const std::set<std::string>& tokens, bool json = true) {
     std::string text;
     for (const std::string& t : tokens) {
         if (t.size() > kMaxTokenBytes) continue;
@@ -120,9 +120,10 @@ void writeDictionary(const fs::path& p, const std::set<std::string>& tokens) {
         }
         text += "\"" + escaped + "\"\n";
     }
-    for (const char* punctuation : {"{", "}", "[", "]", ":", ",", "true", "false", "null", "-1",
-                                    "0", "1e39", "1e-45", "NaN", "2147483648", "-0.0"})
-        text += "\"" + std::string(punctuation) + "\"\n";
+    if (json)
+        for (const char* punctuation : {"{", "}", "[", "]", ":", ",", "true", "false", "null", "-1",
+                                        "0", "1e39", "1e-45", "NaN", "2147483648", "-0.0"})
+            text += "\"" + std::string(punctuation) + "\"\n";
     write(p, text);
 }
 
@@ -172,6 +173,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write a PNG: %s\n", SDL_GetError());
         return 1;
     }
+    // The words the size readers look for: SVG size attributes and units, PNG chunk names.
+    std::set<std::string> imageTokens = {"width=\"", "height=\"", "viewBox=\"", "px",   "pt", "pc",
+                                         "mm",       "cm",        "in",         "em",   "ex", "%",
+                                         "<svg ",    "IHDR",      "IDAT",       "IEND", "e9", "-"};
+    writeDictionary(out / "image.dict", imageTokens, false);
+
     int n = 0;
     for (const char* script : kInputScripts)
         write(out / "input_script" / ("script" + std::to_string(++n) + ".json"), script);
