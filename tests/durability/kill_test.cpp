@@ -185,6 +185,7 @@ pid_t start(const Script& script, const fs::path& dataDir, const fs::path& trace
                                      "--frames",     std::to_string(script.frames),
                                      "--ads",        kAds};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
