@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -166,6 +168,25 @@ TEST_F(PhysicsWorldTest, OffCentreForceSpinsWithInertiaScaledToTheMass) {
     const float torque = 0.5f * force.y;
     EXPECT_NEAR(world.angularVelocityDeg(b), torque / inertia * kStep * kRadToDeg, 1e-3f);
     EXPECT_FLOAT_EQ(world.velocity(b).y, force.y / 3.0f * kStep);
+}
+
+// A small shape far from its body's origin: its own inertia vanishes in float rounding against
+// m |c|^2, which Box2D would take for a non-positive inertia and abort on.
+TEST_F(PhysicsWorldTest, ASmallShapeFarFromItsBodysOriginStillTurns) {
+    for (Vec2 offset : {Vec2{1000, 0}, Vec2{0, -3000}, Vec2{700, 700}}) {
+        BodyId b = body(BodyType::Dynamic, {0, 0}, 0.0f, 1.0f);
+        ShapeDef tiny = circleShape(0.01f);
+        tiny.offset = offset;
+        ASSERT_TRUE(world.createShape(b, tiny));
+        ShapeDef box = boxShape({0.02f, 0.02f});
+        box.offset = offset;
+        ASSERT_TRUE(world.createShape(b, box));
+        world.addForceAtPoint(b, {0, 50}, world.worldCenter(b) + Vec2{0.01f, 0});
+        world.step(kStep);
+        EXPECT_TRUE(std::isfinite(world.angularVelocityDeg(b)));
+        EXPECT_FLOAT_EQ(world.mass(b), 1.0f);
+        world.destroyBody(b);
+    }
 }
 
 TEST_F(PhysicsWorldTest, MassIsKeptThroughShapeAndTypeChanges) {

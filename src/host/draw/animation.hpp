@@ -12,7 +12,7 @@ class Animation final : public Component {
 public:
     AnimationClipPtr clip;
     bool playOnEnable = true; // restarts from 0 each time the object is switched on
-    float speed = 1.0f; // clip seconds per game second, 0..kMaxSpeed
+    float speed = 1.0f;       // clip seconds per game second, 0..kMaxSpeed
     static constexpr float kMaxSpeed = 1000.0f;
     static constexpr int kMaxPassesPerFrame = 64;
 

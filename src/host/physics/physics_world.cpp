@@ -267,14 +267,20 @@ public:
 
     /// Box2D resets the mass from the densities whenever shapes or the type change; this puts the
     /// body's own mass back, keeping the distribution the densities give.
+    // Fixtures carry density 0 so that Box2D's own mass reset (in CreateFixture, DestroyFixture,
+    // SetType) never runs its inertia assertion; the density lives in the shape slot.
+    float densityOf(b2Fixture* f) const {
+        return shapes[static_cast<uint32_t>(f->GetUserData().pointer)].def.density;
+    }
+
     void applyMass(BodySlot& s) {
         b2Body* b = s.body;
         if (b->GetType() != b2_dynamicBody) return;
         auto sum = [&](bool useDensity) {
             b2MassData total{0.0f, b2Vec2(0.0f, 0.0f), 0.0f};
-            for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
                 b2MassData md;
-                f->GetShape()->ComputeMass(&md, useDensity ? f->GetDensity() : 1.0f);
+                f->GetShape()->ComputeMass(&md, useDensity ? densityOf(f) : 1.0f);
                 total.mass += md.mass;
                 total.center += md.mass * md.center;
                 total.I += md.I;
@@ -290,6 +296,13 @@ public:
             md = b2MassData{0.0f, b2Vec2(0.0f, 0.0f), 0.0f};
         }
         md.mass = s.mass;
+        // Box2D takes the inertia about the origin and subtracts m |c|^2 in float; a small shape
+        // far from its body's origin loses its own inertia in that rounding, and a central
+        // inertia that comes out <= 0 is an assertion (in Release too). Keep it a few float
+        // steps above zero.
+        float offCentre = md.mass * b2Dot(md.center, md.center); // as SetMassData computes it
+        float least = std::max(offCentre * 1e-6f, 1e-12f);
+        if (!(md.I - offCentre > least)) md.I = offCentre + least;
         b->SetMassData(&md);
     }
 
@@ -303,7 +316,7 @@ public:
                                                         : static_cast<const b2Shape*>(&s.polygon);
         fd.friction = s.def.friction;
         fd.restitution = s.def.restitution;
-        fd.density = s.def.density;
+        fd.density = 0.0f; // see densityOf()
         fd.isSensor = s.def.trigger;
         fd.userData.pointer = index;
         s.fixture = owner.body->CreateFixture(&fd);
