@@ -150,10 +150,14 @@ Database::OpenResult Database::openAndCheck(const std::string& file, std::string
     sqlite3_busy_timeout(db_, static_cast<int>(busyWait_.count()));
 
     // The first read of the file happens here, so garbage and truncation show up as error codes;
-    // damage inside pages that still parse shows up as rows other than "ok".
+    // damage inside pages that still parse shows up as rows other than "ok". The full check, not
+    // the quick one: an index that disagrees with its table passes the quick check and then makes
+    // every later write fail as "malformed", so nothing would ever be saved again. The file is a
+    // few pages (at most a few megabytes with a full analytics queue): the check takes
+    // milliseconds.
     {
         Statement check;
-        rc = prepareQuietly(db_, "PRAGMA quick_check", check);
+        rc = prepareQuietly(db_, "PRAGMA integrity_check(1)", check);
         if (rc != SQLITE_OK) return fail(rc);
         rc = sqlite3_step(check.get());
         if (rc != SQLITE_ROW) return fail(rc);
