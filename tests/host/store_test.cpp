@@ -382,6 +382,19 @@ const std::vector<DamagedInput>& damagedInputs() {
          [](const fs::path& file, const fs::path&) {
              runSql(file, "CREATE VIEW settings AS SELECT 'k' AS key, 1 AS value;");
          }},
+        // Reads fine and passes the integrity check, but SQLite will not write a file whose
+        // header asks for a write version it does not know.
+        {"header that only allows reading",
+         [](const fs::path& file, const fs::path& scratch) {
+             {
+                 Database db(scratch.string()); // every table present: nothing to create
+                 SettingsStore(db).set("Sound", 1);
+             }
+             std::string bytes = readBytes(scratch);
+             fs::remove(scratch);
+             bytes[18] = '\x0a';
+             writeBytes(file, bytes);
+         }},
         {"queue ids are not row ids",
          [](const fs::path& file, const fs::path&) {
              runSql(file,

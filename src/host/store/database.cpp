@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace host {
@@ -168,6 +169,15 @@ Database::OpenResult Database::openAndCheck(const std::string& file, std::string
             reason = "integrity check: " + first.substr(0, kMaxReportChars);
             return OpenResult::Damaged;
         }
+    }
+
+    // A header that SQLite cannot write (a write version it does not know) opens the file
+    // read-only although the file system would let us write it: every setting would fail to
+    // save. That is damage; a file the user made read-only is not, and stays where it is.
+    if (file != kMemory && sqlite3_db_readonly(db_, "main") == 1 &&
+        ::access(file.c_str(), W_OK) == 0) {
+        reason = "its header only allows reading";
+        return OpenResult::Damaged;
     }
 
     rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
