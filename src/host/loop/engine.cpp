@@ -170,7 +170,9 @@ void Engine::runFirstFrames() {
     // Components created by a first-frame hook get theirs in the same pass.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c->dead_ || c->started_ || !c->created_ || c->owner_->destroyRequested_) continue;
+        if (c->dead_ || c->started_ || !c->created_ || c->destroyRequested_ ||
+            c->owner_->destroyRequested_)
+            continue;
         if (!c->isActiveAndEnabled()) continue;
         c->started_ = true;
         c->onFirstFrame();
@@ -183,7 +185,8 @@ void Engine::runFixedSteps(int steps) {
         size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = components_[i];
-            if (c->dead_ || !c->started_ || c->owner_->destroyRequested_) continue;
+            if (c->dead_ || !c->started_ || c->destroyRequested_ || c->owner_->destroyRequested_)
+                continue;
             if (c->isActiveAndEnabled()) c->fixedUpdate();
         }
         flushDestroys();
@@ -270,7 +273,8 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
             for (Ref<Component>& r : comps) {
                 Component* c = r.get();
                 Collider* o = other.get();
-                if (!c || !o || !c->created_ || obj->destroyRequested_) continue;
+                if (!c || !o || !c->created_ || c->destroyRequested_ || obj->destroyRequested_)
+                    continue;
                 switch (ev.kind) {
                 case Kind::TriggerEnter:
                     c->onTriggerEnter(*o);
@@ -305,7 +309,8 @@ void Engine::runUpdates() {
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c->dead_ || !c->started_ || c->owner_->destroyRequested_) continue;
+        if (c->dead_ || !c->started_ || c->destroyRequested_ || c->owner_->destroyRequested_)
+            continue;
         if (c->isActiveAndEnabled()) c->update();
     }
 }
@@ -607,6 +612,14 @@ void Engine::destroy(GameObject* object, float delaySeconds) {
     destroyQueue_.emplace_back(object);
 }
 
+void Engine::destroyComponent(Component* c) {
+    if (!c || c->dead_ || c->destroyRequested_ || !c->owner_ || !c->owner_->live_ ||
+        c->owner_->destroyRequested_)
+        return;
+    c->destroyRequested_ = true;
+    componentDestroyQueue_.emplace_back(c);
+}
+
 void Engine::dontDestroyOnLoad(GameObject* object) {
     if (!object) return;
     GameObject* root = object->root();
@@ -614,10 +627,41 @@ void Engine::dontDestroyOnLoad(GameObject* object) {
 }
 
 void Engine::flushDestroys() {
-    if (flushing_ || (destroyQueue_.empty() && !physics_->hasRemovalEvents())) return;
+    if (flushing_ ||
+        (destroyQueue_.empty() && componentDestroyQueue_.empty() && !physics_->hasRemovalEvents()))
+        return;
     flushing_ = true;
     std::vector<GameObject*> dead;
-    while (!destroyQueue_.empty() || physics_->hasRemovalEvents()) {
+    // Components removed on their own; freed at the end, like the objects.
+    std::vector<std::unique_ptr<Component>> removed;
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty() ||
+           physics_->hasRemovalEvents()) {
+        std::vector<Ref<Component>> doomed;
+        doomed.swap(componentDestroyQueue_);
+        for (Ref<Component>& r : doomed) {
+            Component* c = r.get();
+            // One going with its object is left to the object's removal.
+            if (!c || c->dead_ || c->owner_->dead_ || c->owner_->destroyRequested_) continue;
+            stopSequences(*c);
+            // The physics side goes first: a body hands its colliders over before switching it
+            // off could end their pairs.
+            c->detach();
+            if (c->liveEnabled_) {
+                c->liveEnabled_ = false;
+                c->onDisable();
+            }
+            if (c->created_) c->onDestroy();
+            c->dead_ = true;
+            std::erase(components_, c);
+            auto& owned = c->owner_->components_;
+            auto at =
+                std::find_if(owned.begin(), owned.end(),
+                             [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            if (at != owned.end()) {
+                removed.push_back(std::move(*at));
+                owned.erase(at);
+            }
+        }
         std::vector<Ref<GameObject>> batch;
         batch.swap(destroyQueue_);
         for (Ref<GameObject>& r : batch) {
@@ -740,6 +784,24 @@ void Engine::registerSound(SoundSource* s) {
 }
 void Engine::unregisterSound(SoundSource* s) {
     std::erase(sounds_, s);
+}
+
+void Engine::reattachColliders(GameObject& top, const Rigidbody* leaving) {
+    // While an object is built or destroyed its colliders are not (or no longer) ours to move.
+    if (!top.live_ || top.dead_) return;
+    std::vector<GameObject*> stack{&top};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->dead_) continue;
+        for (auto& c : o->components_)
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col && !col->dead_)
+                col->reattach(leaving);
+        for (GameObject* child : o->children_) {
+            Rigidbody* own = child->getComponent<Rigidbody>();
+            if (!own || own == leaving) stack.push_back(child);
+        }
+    }
 }
 
 void Engine::objectMoved(GameObject& object) {

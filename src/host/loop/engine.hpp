@@ -163,6 +163,10 @@ public:
     GameObject* instantiate(const Prefab& prefab);
     /// Queues a destroy of the object and its children; with a delay, after that many game seconds.
     void destroy(GameObject* object, float delaySeconds = 0.0f);
+    /// Queues the removal of one component: after the current callback phase it gets onDisable
+    /// and onDestroy and leaves its object. A Rigidbody's colliders then join the next body up
+    /// (or static bodies of their own). Removing it twice, or with its object, is harmless.
+    void destroyComponent(Component* component);
     /// Moves a root object (its whole tree) out of the scene so it survives scene changes.
     void dontDestroyOnLoad(GameObject* object);
     /// Active objects in creation order (scene and persistent).
@@ -211,6 +215,9 @@ public:
     void registerSound(SoundSource* s);
     void unregisterSound(SoundSource* s);
     const std::vector<SoundSource*>& soundSources() const { return sounds_; }
+    /// Moves the built colliders of `top` and of the objects below it that have no body of their
+    /// own onto the bodies they now belong to (`leaving`, a body being removed, excluded).
+    void reattachColliders(GameObject& top, const Rigidbody* leaving);
     /// Called by GameObject when code moves an object: teleports the bodies below it.
     void objectMoved(GameObject& object);
 
@@ -268,6 +275,7 @@ private:
     std::vector<Component*> components_;               // creation order
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<Rigidbody*> bodies_;
     std::vector<Animation*> animations_;
     std::vector<SoundSource*> sounds_;

@@ -142,9 +142,14 @@ void Rigidbody::attach(int pass) {
     def.userData = packHandle(*this);
     body_ = engine().physics().createBody(def);
     engine().registerBody(this);
+    // Added at run time: the colliders already built below join the new body.
+    engine().reattachColliders(gameObject(), nullptr);
 }
 
 void Rigidbody::detach() {
+    // Removed on its own (not with its object): its colliders join the next body up, or a
+    // static body of their own, before this body goes.
+    if (body_) engine().reattachColliders(gameObject(), this);
     if (body_) engine().physics().destroyBody(body_);
     body_ = {};
     engine().unregisterBody(this);
@@ -243,13 +248,16 @@ void Collider::attach(int pass) {
     rebuild();
 }
 
-void Collider::rebuild() {
+Rigidbody* Collider::owningBody(const Rigidbody* leaving) const {
+    for (const GameObject* o = &gameObject(); o; o = o->parent())
+        if (Rigidbody* rb = o->getComponent<Rigidbody>(); rb && rb != leaving) return rb;
+    return nullptr;
+}
+
+bool Collider::describeOn(const Rigidbody* leaving, physics::BodyId& body, physics::ShapeDef& def) {
     physics::PhysicsWorld& world = engine().physics();
-    if (shape_) world.destroyShape(shape_);
-    shape_ = {};
     GameObject& self = gameObject();
-    Rigidbody* rb = self.getComponentInParent<Rigidbody>();
-    physics::BodyId body;
+    Rigidbody* rb = owningBody(leaving);
     GameObject* bodyObject = nullptr;
     if (rb && rb->body()) {
         body = rb->body();
@@ -269,7 +277,6 @@ void Collider::rebuild() {
         body_ = nullptr;
     }
 
-    physics::ShapeDef def;
     describe(def);
     // Bring the shape from the collider object's space (offset, scale) into body space.
     Vec2 scale = self.lossyScale();
@@ -302,8 +309,29 @@ void Collider::rebuild() {
     def.layer = self.layer;
     def.enabled = self.activeInHierarchy() && enabled();
     def.userData = packHandle(*this);
+    return bodyObject == &self;
+}
+
+void Collider::rebuild() {
+    physics::PhysicsWorld& world = engine().physics();
+    if (shape_) world.destroyShape(shape_);
+    shape_ = {};
+    physics::BodyId body;
+    physics::ShapeDef def;
+    describeOn(nullptr, body, def);
     shape_ = world.createShape(body, def);
-    if (!shape_) log::warning("Collider on \"" + self.path() + "\" could not be built");
+    if (!shape_) log::warning("Collider on \"" + gameObject().path() + "\" could not be built");
+}
+
+void Collider::reattach(const Rigidbody* leaving) {
+    if (!shape_) return; // not built yet: attach() finds the right body
+    physics::PhysicsWorld& world = engine().physics();
+    physics::BodyId body;
+    physics::ShapeDef def;
+    bool ownStatic = describeOn(leaving, body, def);
+    // The object's own static body may have been left behind while the object rode on a body.
+    if (ownStatic) world.setTransform(body, gameObject().position().xy(), gameObject().rotation());
+    if (!world.moveShape(shape_, body, def)) rebuild();
 }
 
 void Collider::detach() {

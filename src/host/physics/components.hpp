@@ -87,6 +87,11 @@ public:
     physics::ShapeId shape() const { return shape_; }
     /// Rebuilds the shape from the current fields (after changing size or offset in code).
     void rebuild();
+    /// Moves the built shape onto the body it now belongs to (after a body was added or removed
+    /// above it, or its object was re-parented), at its current pose relative to that body. The
+    /// shape keeps its identity: pairs that still touch go on without new enter events.
+    /// `leaving` is a body being removed, not to be joined.
+    void reattach(const Rigidbody* leaving = nullptr);
 
     void attach(int pass) override;
     void detach() override;
@@ -98,6 +103,12 @@ protected:
     virtual void describe(physics::ShapeDef& def) const = 0;
 
 private:
+    /// The nearest Rigidbody on this object or above, other than `leaving`.
+    Rigidbody* owningBody(const Rigidbody* leaving) const;
+    /// Picks the body (creating the object's static body if needed) and fills the shape in its
+    /// space; true when that is the object's own static body.
+    bool describeOn(const Rigidbody* leaving, physics::BodyId& body, physics::ShapeDef& def);
+
     physics::ShapeId shape_;
     Ref<Rigidbody> body_;
 };

@@ -658,30 +658,21 @@ Vec2 PhysicsWorld::worldCenter(BodyId id) const {
 
 // ---- shapes
 
-ShapeId PhysicsWorld::createShape(BodyId bodyId, const ShapeDef& def) {
-    Impl& w = *impl_;
-    BodySlot* owner = w.body(bodyId);
-    auto reject = [](const std::string& why) {
-        log::warning("physics: shape not created: " + why);
-        return ShapeId{};
-    };
-    if (!owner) return reject("the body does not exist");
-    if (def.layer < 0 || def.layer > 31) return reject("layer must be 0..31");
-    if (!finite(def.offset) || !std::isfinite(def.angleDeg))
-        return reject("offset or angle is not finite");
+namespace {
 
-    b2CircleShape circle;
-    ZeroedPolygon polygon;
+/// Builds a shape's body-space geometry; returns why it cannot be built, or "".
+std::string buildGeometry(const ShapeDef& def, b2CircleShape& circle, ZeroedPolygon& polygon) {
+    if (def.layer < 0 || def.layer > 31) return "layer must be 0..31";
+    if (!finite(def.offset) || !std::isfinite(def.angleDeg)) return "offset or angle is not finite";
     switch (def.kind) {
     case ShapeDef::Kind::Circle:
-        if (!(def.radius > 0.0f) || !std::isfinite(def.radius))
-            return reject("circle radius must be > 0");
+        if (!(def.radius > 0.0f) || !std::isfinite(def.radius)) return "circle radius must be > 0";
         circle.m_radius = def.radius;
         circle.m_p = toB2(def.offset);
         break;
     case ShapeDef::Kind::Box:
         if (!(def.size.x > 0.0f && def.size.y > 0.0f) || !finite(def.size))
-            return reject("box size must be > 0 in both directions");
+            return "box size must be > 0 in both directions";
         polygon.SetAsBox(def.size.x * 0.5f, def.size.y * 0.5f, toB2(def.offset),
                          def.angleDeg * kDegToRad);
         break;
@@ -690,8 +681,7 @@ ShapeId PhysicsWorld::createShape(BodyId bodyId, const ShapeDef& def) {
         pts.reserve(def.points.size());
         for (Vec2 p : def.points)
             pts.push_back(rotate(p, def.angleDeg) + def.offset);
-        if (const char* problem = polygonProblem(pts))
-            return reject(std::string("polygon ") + problem);
+        if (const char* problem = polygonProblem(pts)) return std::string("polygon ") + problem;
         std::vector<b2Vec2> b2pts;
         for (Vec2 p : pts)
             b2pts.push_back(toB2(p));
@@ -699,13 +689,35 @@ ShapeId PhysicsWorld::createShape(BodyId bodyId, const ShapeDef& def) {
         break;
     }
     }
+    return "";
+}
+
+ShapeDef clamped(const ShapeDef& def) {
+    ShapeDef d = def;
+    d.density = std::max(0.0f, def.density);
+    d.friction = std::max(0.0f, def.friction);
+    return d;
+}
+
+} // namespace
+
+ShapeId PhysicsWorld::createShape(BodyId bodyId, const ShapeDef& def) {
+    Impl& w = *impl_;
+    BodySlot* owner = w.body(bodyId);
+    auto reject = [](const std::string& why) {
+        log::warning("physics: shape not created: " + why);
+        return ShapeId{};
+    };
+    if (!owner) return reject("the body does not exist");
+    b2CircleShape circle;
+    ZeroedPolygon polygon;
+    if (std::string problem = buildGeometry(def, circle, polygon); !problem.empty())
+        return reject(problem);
 
     uint32_t index = allocate(w.shapes, w.freeShapes);
     ShapeSlot& s = w.shapes[index];
     s.body = bodyId.index;
-    s.def = def;
-    s.def.density = std::max(0.0f, def.density);
-    s.def.friction = std::max(0.0f, def.friction);
+    s.def = clamped(def);
     s.circle = circle;
     s.polygon = polygon;
     s.serial = w.nextSerial++;
@@ -715,6 +727,50 @@ ShapeId PhysicsWorld::createShape(BodyId bodyId, const ShapeDef& def) {
         w.applyMass(*owner);
     }
     return {index, s.generation};
+}
+
+bool PhysicsWorld::moveShape(ShapeId id, BodyId bodyId, const ShapeDef& def) {
+    Impl& w = *impl_;
+    ShapeSlot* s = w.shape(id);
+    BodySlot* owner = w.body(bodyId);
+    if (!s) return false;
+    if (!owner) {
+        log::warning("physics: shape not moved: the body does not exist");
+        return false;
+    }
+    b2CircleShape circle;
+    ZeroedPolygon polygon;
+    if (std::string problem = buildGeometry(def, circle, polygon); !problem.empty()) {
+        log::warning("physics: shape not moved: " + problem);
+        return false;
+    }
+    BodySlot& old = w.bodies[s->body];
+    if (s->fixture) {
+        // Box2D cannot move a fixture: it is rebuilt on the new body, and its pairs wait for
+        // the rebuilt fixture to touch again (a disabled shape ends them at once).
+        if (def.enabled)
+            w.contacts.suspend(id);
+        else
+            w.contacts.remove(id);
+        w.wakePartners(old.body, s->fixture);
+        old.body->DestroyFixture(s->fixture); // its EndContact reports arrive outside a step
+        s->fixture = nullptr;
+    }
+    std::erase(old.shapes, id.index);
+    w.applyMass(old);
+    s->body = bodyId.index;
+    s->def = clamped(def);
+    s->circle = circle;
+    s->polygon = polygon;
+    owner->shapes.push_back(id.index);
+    if (def.enabled) {
+        w.createFixture(id.index);
+        w.applyMass(*owner);
+        owner->body->SetAwake(true);
+        // Paired now, so that a pair that still touches comes back in the very next step.
+        const_cast<b2ContactManager&>(w.world.GetContactManager()).FindNewContacts();
+    }
+    return true;
 }
 
 void PhysicsWorld::destroyShape(ShapeId id) {

@@ -70,10 +70,11 @@ private:
     GameObject* owner_ = nullptr;
     std::string typeName_;
     bool enabled_ = true;
-    bool created_ = false;     // onCreate has run
-    bool started_ = false;     // onFirstFrame has run
-    bool liveEnabled_ = false; // onEnable has run without a matching onDisable
-    bool dead_ = false;        // destroyed; memory goes at the end of the flush
+    bool created_ = false;          // onCreate has run
+    bool started_ = false;          // onFirstFrame has run
+    bool liveEnabled_ = false;      // onEnable has run without a matching onDisable
+    bool dead_ = false;             // destroyed; memory goes at the end of the flush
+    bool destroyRequested_ = false; // removal of this component alone is queued
     uint64_t creationOrder_ = 0;
 };
 

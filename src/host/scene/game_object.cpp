@@ -4,6 +4,7 @@
 
 #include "host/content/type_registry.hpp"
 #include "host/loop/engine.hpp"
+#include "host/physics/components.hpp"
 
 namespace host {
 
@@ -77,6 +78,8 @@ void GameObject::setParent(GameObject* newParent) {
     } else {
         localPosition_ = worldPos;
     }
+    // Colliders without a body of their own ride on the nearest body above: the new parent's.
+    if (live_ && !getComponent<Rigidbody>()) engine_->reattachColliders(*this, nullptr);
 }
 
 GameObject* GameObject::root() {
