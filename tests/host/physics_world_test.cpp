@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -426,6 +427,42 @@ TEST_F(PhysicsWorldTest, TypeChangeKeepsPairsThatSurviveIt) {
     EXPECT_EQ(trace(2), runs({{"S", 2}}));
     world.setType(rider, BodyType::Dynamic);
     EXPECT_EQ(trace(2), runs({{"S", 2}}));
+}
+
+TEST_F(PhysicsWorldTest, MovedShapeKeepsItsIdAndThePairsItStillTouches) {
+    Overlap o = ballInSensor();
+    BodyId carrier = body(BodyType::Dynamic, {-0.5f, 0}, 0.0f, 4.0f);
+    trace(2);
+    // Onto another body, at the same place in the world (0.8 right of the carrier).
+    ShapeDef there = circleShape(0.25f, 22);
+    there.offset = {0.8f, 0};
+    ASSERT_TRUE(world.moveShape(o.ballShape, carrier, there));
+    EXPECT_TRUE(world.valid(o.ballShape));
+    EXPECT_EQ(world.bodyOf(o.ballShape), carrier);
+    EXPECT_EQ(world.queryPointAll({0.3f, 0.2f}).back(), o.ballShape);
+    EXPECT_FLOAT_EQ(world.mass(carrier), 4.0f);
+    EXPECT_EQ(trace(3), runs({{"S", 3}})) << "the pair goes on without an exit or a new enter";
+    // The carrier takes it along, and out of the sensor: one exit.
+    world.setVelocity(carrier, {10, 0});
+    std::vector<std::string> out = trace(10);
+    EXPECT_EQ(std::count(out.begin(), out.end(), "X"), 1);
+    EXPECT_EQ(out.back(), "-");
+    EXPECT_GT(world.position(carrier).x, 1.0f);
+
+    // Moved to where it touches nothing: the pair ends at the next step.
+    world.setVelocity(carrier, {0, 0});
+    world.setTransform(carrier, {-0.5f, 0}, 0);
+    trace(2);
+    there.offset = {30, 0};
+    ASSERT_TRUE(world.moveShape(o.ballShape, carrier, there));
+    EXPECT_EQ(trace(2), runs({{"X", 1}, {"-", 1}}));
+
+    // Bad geometry is refused and leaves the shape where it was.
+    ShapeDef bad = circleShape(-1.0f, 22);
+    EXPECT_FALSE(world.moveShape(o.ballShape, o.ball, bad));
+    EXPECT_EQ(world.bodyOf(o.ballShape), carrier);
+    EXPECT_EQ(world.queryPoint({29.5f, 0}), o.ballShape);
+    EXPECT_FALSE(world.moveShape(o.ballShape, BodyId{}, there));
 }
 
 TEST_F(PhysicsWorldTest, SolidFloorTurnedTriggerUnderRestingBoxEntersThenExits) {
