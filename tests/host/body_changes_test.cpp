@@ -59,6 +59,22 @@ public:
     void update() override { ++updates[gameObject().name]; }
 };
 
+// Removes itself from its object in its second update.
+class Quitter final : public host::Component {
+public:
+    void update() override {
+        ++updates[gameObject().name + "/Quitter"];
+        if (++calls == 2) {
+            engine().destroyComponent(this);
+            engine().destroyComponent(this);
+            heard.push_back("after the request");
+        }
+    }
+    void onDisable() override { ++disables[gameObject().name + "/Quitter"]; }
+    void onDestroy() override { ++destroys[gameObject().name + "/Quitter"]; }
+    int calls = 0;
+};
+
 std::vector<std::string> without(const std::vector<std::string>& v, const std::string& word) {
     std::vector<std::string> out;
     for (const std::string& l : v)
@@ -81,6 +97,7 @@ protected:
         host::registerHostTypes();
         host::types().component<Ear>("Ear");
         host::types().component<SelfOff>("SelfOff");
+        host::types().component<Quitter>("Quitter");
         heard.clear();
         updates.clear();
         disables.clear();
@@ -475,6 +492,24 @@ TEST_F(BodyChanges, DestroyingAnObjectAlreadyDueForRemovalDoesNothingMore) {
             << "no enter again after the removal";
         EXPECT_EQ(destroys["Zone"], 0);
     }
+}
+
+TEST_F(BodyChanges, ComponentRemovedOnItsOwnFinishesItsCallbackThenLeavesItsObject) {
+    auto e = start(R"({"objects": [
+      {"name": "A", "components": [{"type": "Quitter"}, {"type": "Ear"}]}
+    ]})");
+    host::GameObject* a = e->findObject("A");
+    host::Ref<host::Component> quitter(a->getComponent<Quitter>());
+    run(*e, 10);
+    EXPECT_FALSE(quitter);
+    EXPECT_EQ(a->getComponent<Quitter>(), nullptr);
+    EXPECT_EQ(heard, std::vector<std::string>{"after the request"});
+    EXPECT_EQ(updates["A/Quitter"], 2);
+    EXPECT_EQ(disables["A/Quitter"], 1);
+    EXPECT_EQ(destroys["A/Quitter"], 1);
+    // The object and its other components go on.
+    EXPECT_EQ(updates["A"], 11);
+    EXPECT_EQ(destroys["A"], 0);
 }
 
 } // namespace

@@ -766,9 +766,9 @@ bool PhysicsWorld::moveShape(ShapeId id, BodyId bodyId, const ShapeDef& def) {
     if (def.enabled) {
         w.createFixture(id.index);
         w.applyMass(*owner);
+        // New fixtures are paired at the start of the next step, so a pair that still touches
+        // comes back in that step.
         owner->body->SetAwake(true);
-        // Paired now, so that a pair that still touches comes back in the very next step.
-        const_cast<b2ContactManager&>(w.world.GetContactManager()).FindNewContacts();
     }
     return true;
 }
