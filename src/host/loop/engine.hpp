@@ -19,6 +19,7 @@
 // Destroy requests are queued and carried out after the current callback
 // phase (after each phase and after each contact dispatch); a destroyed
 // object gets no further callbacks and its Refs turn null at the flush.
+// Removing a single component (destroyComponent) is queued the same way.
 // A trigger pair that ends because a collider or body is destroyed, its object
 // deactivated or the component switched off gets its onTriggerExit at that
 // same flush (to the sides still active; the leaving collider still exists).
