@@ -134,10 +134,11 @@ public:
     ShapeId createShape(BodyId body, const ShapeDef& def);
     /// Its pairs end as with destroyBody().
     void destroyShape(ShapeId id);
-    /// Puts the shape on another body (or the same one) with new geometry and flags, keeping its
-    /// id and user data slot. Its pairs that still touch at the next step go on without events;
-    /// the others end there (a trigger pair with TriggerExit, a solid one silently). Returns false
-    /// (and logs a warning, leaving the shape as it was) for a bad body or bad geometry.
+    /// Puts the shape on another body (or the same one) with new geometry and flags (from def),
+    /// keeping its id and its place in the probes' creation order. Its pairs that still touch at
+    /// the next step go on without events; the others end there (a trigger pair with
+    /// TriggerExit, a solid one silently). Returns false (and logs a warning, leaving the shape
+    /// as it was) for a bad body or bad geometry.
     bool moveShape(ShapeId id, BodyId body, const ShapeDef& def);
     bool valid(BodyId id) const;
     bool valid(ShapeId id) const;
