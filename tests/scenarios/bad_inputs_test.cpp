@@ -26,6 +26,21 @@ struct BadRun {
 };
 
 const BadRun kBadCommandLines[] = {
+    // Flags and scenes the game does not know, and the first script faults it ever refused.
+    {"unknown scene", "--headless --scene nowhere", nullptr, "no scene named \"nowhere\""},
+    {"scene given as a path", "--headless --scene ../scene/level01", nullptr, "no scene named"},
+    {"unknown flag", "--fly", nullptr, "unknown option \"--fly\""},
+    {"bad size", "--headless --size 540by960", nullptr, "--size expects WxH"},
+    {"missing value", "--headless --frames", nullptr, "--frames needs a value"},
+    {"input not json", "--headless --input {dir}/in.json", "[{", "not valid JSON"},
+    {"input bad type", "--headless --input {dir}/in.json",
+     R"([{"frame": 1, "type": "tap", "x": 1, "y": 2}])", "event 0 field \"type\""},
+    {"input without position", "--headless --input {dir}/in.json",
+     R"([{"frame": 1, "type": "press"}])", "needs x and y or wx and wy"},
+    {"input bad key", "--headless --input {dir}/in.json",
+     R"([{"frame": 1, "type": "key_down", "key": "Q"}])", "field \"key\""},
+    {"input negative frame", "--headless --input {dir}/in.json",
+     R"([{"frame": -3, "type": "release", "x": 1, "y": 1}])", "field \"frame\""},
     {"empty scene", "--headless --scene ''", nullptr, "--scene needs a value, got an empty one"},
     {"empty trace", "--headless --trace ''", nullptr, "--trace needs a value, got an empty one"},
     {"empty content", "--headless --content ''", nullptr, "--content needs a value"},

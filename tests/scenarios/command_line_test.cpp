@@ -84,55 +84,6 @@ TEST(CommandLine, BootSceneOpensTheFirstLevelAndWritesTheSwitches) {
     EXPECT_NE(t.find(R"("kind":"analytics","name":"app_activated")"), std::string::npos);
 }
 
-struct BadRun {
-    const char* label;
-    const char* args;      // after the binary; {dir} is a fresh folder
-    const char* inputFile; // written to {dir}/in.json when set
-    const char* message;
-};
-
-const BadRun kBadRuns[] = {
-    {"unknown scene", "--headless --scene nowhere", nullptr, "no scene named \"nowhere\""},
-    {"scene given as a path", "--headless --scene ../scene/level01", nullptr, "no scene named"},
-    {"unknown flag", "--fly", nullptr, "unknown option \"--fly\""},
-    {"bad size", "--headless --size 540by960", nullptr, "--size expects WxH"},
-    {"missing value", "--headless --frames", nullptr, "--frames needs a value"},
-    {"input not json", "--headless --input {dir}/in.json", "[{", "not valid JSON"},
-    {"input bad type", "--headless --input {dir}/in.json",
-     R"([{"frame": 1, "type": "tap", "x": 1, "y": 2}])", "event 0 field \"type\""},
-    {"input without position", "--headless --input {dir}/in.json",
-     R"([{"frame": 1, "type": "press"}])", "needs x and y or wx and wy"},
-    {"input bad key", "--headless --input {dir}/in.json",
-     R"([{"frame": 1, "type": "key_down", "key": "Q"}])", "field \"key\""},
-    {"input negative frame", "--headless --input {dir}/in.json",
-     R"([{"frame": -3, "type": "release", "x": 1, "y": 1}])", "field \"frame\""},
-};
-
-class BadCommandLine : public ::testing::TestWithParam<BadRun> {};
-
-TEST_P(BadCommandLine, FailsBeforeTheFirstFrameWithAClearMessage) {
-    const BadRun& c = GetParam();
-    testing_support::TempDir dir;
-    if (c.inputFile) dir.write("in.json", c.inputFile);
-    std::string args = c.args;
-    for (size_t at; (at = args.find("{dir}")) != std::string::npos;)
-        args.replace(at, 5, dir.str());
-    std::string trace = dir.str() + "/t.jsonl";
-    Result r = run("--data-dir " + dir.str() + "/data --trace " + trace + " " + args);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    // Nothing ran: no frame was traced.
-    EXPECT_EQ(slurp(trace).find("\"kind\":\"scene\""), std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BadCommandLine, ::testing::ValuesIn(kBadRuns),
-                         [](const ::testing::TestParamInfo<BadRun>& info) {
-                             std::string n = info.param.label;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
-
 TEST(CommandLine, ParsesEveryFlag) {
     std::string error;
     auto o = tossaro::parseCommandLine(
