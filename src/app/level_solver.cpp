@@ -11,6 +11,7 @@
 #include "app/session.hpp"
 #include "game/game_manager.hpp"
 #include "host/physics/components.hpp"
+#include "knife/knife.hpp"
 #include "throwing/drag_object.hpp"
 
 namespace tossaro {
@@ -30,17 +31,60 @@ bool won(const GameManager* gm) {
     return gm && gm->checkCount > 0 && gm->countCheck == gm->checkCount;
 }
 
+// A throwable of either kind: the swipe-thrown bottle or bacon, or the knife.
+class Throwable {
+public:
+    Throwable() = default;
+    explicit Throwable(DragObject& d) : drag_(&d) {}
+    explicit Throwable(Knife& k) : knife_(&k) {}
+
+    explicit operator bool() const { return drag_ || knife_; }
+    host::GameObject* object() const {
+        if (DragObject* d = drag_.get()) return &d->gameObject();
+        if (Knife* k = knife_.get()) return &k->gameObject();
+        return nullptr;
+    }
+    host::Vec2 grip() const {
+        if (DragObject* d = drag_.get()) return d->gripPoint().xy();
+        if (Knife* k = knife_.get()) return k->gripPoint().xy();
+        return {};
+    }
+    float lineLength() const {
+        if (DragObject* d = drag_.get()) return d->lineLength;
+        if (Knife* k = knife_.get()) return k->lineLength;
+        return 5.0f;
+    }
+    bool counted() const {
+        if (DragObject* d = drag_.get()) return d->isStaticed;
+        if (Knife* k = knife_.get()) return k->isStuck;
+        return false;
+    }
+    const host::Rigidbody* body() const {
+        if (DragObject* d = drag_.get()) return d->rb.get();
+        if (Knife* k = knife_.get()) return k->rb.get();
+        return nullptr;
+    }
+    bool isKnife() const { return knife_.get() != nullptr; }
+
+private:
+    host::Ref<DragObject> drag_;
+    host::Ref<Knife> knife_;
+};
+
 // The throwable that waits on the platform: the last spawned one that is not counted yet.
-DragObject* waiting(GameManager& gm) {
+Throwable waiting(GameManager& gm) {
     for (auto it = gm.GOHolder.rbegin(); it != gm.GOHolder.rend(); ++it)
-        if (host::GameObject* o = it->get())
+        if (host::GameObject* o = it->get()) {
             if (DragObject* d = o->getComponentInChildren<DragObject>(true); d && !d->isStaticed)
-                return d;
-    return nullptr;
+                return Throwable(*d);
+            if (Knife* k = o->getComponentInChildren<Knife>(true); k && !k->isStuck)
+                return Throwable(*k);
+        }
+    return {};
 }
 
-bool still(const DragObject& d) {
-    const host::Rigidbody* body = d.rb.get();
+bool still(const Throwable& t) {
+    const host::Rigidbody* body = t.body();
     return body && body->velocity().length() < kStillSpeed &&
            std::abs(body->angularVelocity()) < kStillSpin;
 }
@@ -91,23 +135,23 @@ public:
 
     /// Runs until a throwable lies still on the platform and may be thrown; false if none does.
     /// Afterwards session().frame() is the first frame a press can be made.
-    DragObject* waitReady() {
+    Throwable waitReady() {
         for (int i = 0; i < options_.settleFrames; ++i) {
             session_->runFrames(1);
             GameManager* gm = GameManager::Instance.get();
             if (!gm || !gm->IsStarted() || !gm->CanThrow()) continue;
-            DragObject* d = waiting(*gm);
-            if (d && still(*d)) return d;
+            Throwable t = waiting(*gm);
+            if (t && still(t)) return t;
         }
-        return nullptr;
+        return {};
     }
 
     /// Follows a throw whose press is at `pressFrame` until its outcome is known.
-    ThrowOutcome follow(DragObject& d, uint64_t pressFrame) {
-        host::GameObject* root =
-            d.gameObject().parent() ? d.gameObject().parent() : &d.gameObject();
+    ThrowOutcome follow(const Throwable& t, uint64_t pressFrame) {
+        // A bacon's links hang under one root; a knife is its own object.
+        host::GameObject* own = t.object();
+        host::GameObject* root = own && own->parent() && !t.isKnife() ? own->parent() : own;
         host::Ref<host::GameObject> thrown(root);
-        host::Ref<DragObject> drag(&d);
         GameManager* gm = GameManager::Instance.get();
         int before = gm ? gm->countCheck : 0;
         uint64_t release = pressFrame + kReleaseAfter;
@@ -119,9 +163,10 @@ public:
                 if (winFrame_ < 0) winFrame_ = static_cast<int>(session_->frame());
                 return ThrowOutcome::Counted;
             }
-            if (!thrown || !drag || gm->IsGrounded()) return ThrowOutcome::Reset;
-            if (drag->isStaticed && gm->countCheck > before) return ThrowOutcome::Counted;
-            if (i > kBackOnPlatform && gm->CanThrow() && still(*drag)) return ThrowOutcome::Failed;
+            if (!thrown || !t || thrown->destroyRequested() || gm->IsGrounded())
+                return ThrowOutcome::Reset;
+            if (t.counted() && gm->countCheck > before) return ThrowOutcome::Counted;
+            if (i > kBackOnPlatform && gm->CanThrow() && still(t)) return ThrowOutcome::Failed;
             session_->runFrames(1);
         }
         return ThrowOutcome::Failed;
@@ -221,8 +266,8 @@ float lineLengthOf(const std::string& scene, const PlayOptions& options) {
     Driver d(scene, options);
     if (!d.ok()) return 5.0f;
     d.start();
-    DragObject* ready = d.waitReady();
-    return ready ? ready->lineLength : 5.0f;
+    Throwable ready = d.waitReady();
+    return ready ? ready.lineLength() : 5.0f;
 }
 
 std::vector<float> scanLengths(float longest, const SolverOptions& o) {
@@ -249,19 +294,19 @@ PlayResult play(const std::string& scene, const std::vector<Swipe>& swipes,
     if (!d.ok()) return result;
     d.start();
     for (size_t i = 0; i < swipes.size(); ++i) {
-        DragObject* ready = d.waitReady();
+        Throwable ready = d.waitReady();
         if (!ready) {
             result.outcomes.push_back(ThrowOutcome::NotReady);
             break;
         }
         const Swipe& s = swipes[i];
-        host::Vec2 grip = ready->gripPoint().xy();
+        host::Vec2 grip = ready.grip();
         uint64_t press = d.session().frame() + static_cast<uint64_t>(std::max(0, s.delay));
         std::vector<ScriptedEvent> swipe;
         addSwipe(swipe, press, grip, grip + direction(s.angleDeg) * s.length);
         for (const ScriptedEvent& e : swipe)
             d.feed(e);
-        ThrowOutcome outcome = d.follow(*ready, press);
+        ThrowOutcome outcome = d.follow(ready, press);
         result.outcomes.push_back(outcome);
         if (d.winFrame() >= 0 || static_cast<int>(i) == stopAfter) break;
     }
@@ -490,7 +535,7 @@ std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<Scripted
             events.begin() + static_cast<long>(i), events.end(),
             [](const ScriptedEvent& e) { return e.event.type == Type::Release && e.world; });
         if (release == events.end()) break;
-        DragObject* ready = d.waitReady();
+        Throwable ready = d.waitReady();
         if (!ready) break;
         host::Vec2 drag = *release->world - *press.world;
         Swipe s;
@@ -498,7 +543,7 @@ std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<Scripted
         s.length = drag.length();
         s.delay = static_cast<int>(press.frame) - static_cast<int>(d.session().frame());
         out.push_back(s);
-        d.follow(*ready, press.frame);
+        d.follow(ready, press.frame);
     }
     return out;
 }

@@ -13,6 +13,8 @@
 #include "host/log.hpp"
 #include "host/register.hpp"
 #include "host/ui/canvas.hpp"
+#include "knife/knife.hpp"
+#include "knife/register.hpp"
 #include "layout/register.hpp"
 #include "props/animated_register.hpp"
 #include "props/register.hpp"
@@ -29,6 +31,7 @@ void registerAllTypes() {
     registerThrowingTypes();
     registerLayoutTypes();
     registerPropTypes();
+    registerKnifeTypes();
     registerAnimatedPropTypes();
 }
 
@@ -168,6 +171,10 @@ std::string Session::stateJson() {
             if (DragObject* d = part->getComponent<DragObject>()) {
                 t["stayTime"] = round4(d->stayTime);
                 t["counted"] = d->isStaticed;
+            }
+            if (Knife* k = part->getComponent<Knife>()) {
+                t["stayTime"] = round4(k->stayTime);
+                t["stuck"] = k->isStuck;
             }
             list.push_back(t);
         }

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace tossaro {
+/// Registers the knife. Idempotent.
+void registerKnifeTypes();
+} // namespace tossaro
