@@ -72,10 +72,13 @@ Box spriteBox(const host::SpriteRenderer& sprite) {
     return box;
 }
 
-// Scenery that is meant to reach past the view: backgrounds that cover it, the ground.
+// Scenery that is meant to reach past the view: backgrounds that cover it, the ground (the
+// floor, or the knife floor of knife levels).
 bool coversTheView(const host::GameObject& o) {
     for (const host::GameObject* a = &o; a; a = a->parent())
-        if (a->tag == "Floor" || a->name == "Ground" || a->name == "Background") return true;
+        if (a->tag == "Floor" || a->tag == "WTF" || a->name == "Ground" ||
+            a->name == "Background")
+            return true;
     return false;
 }
 

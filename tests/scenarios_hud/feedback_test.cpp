@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "game/miss_cue.hpp"
 #include "game/ui_texts.hpp"
 #include "host/draw/renderers.hpp"
@@ -152,7 +154,20 @@ TEST_F(Feedback, TheProgressBarOfTheLastLevelPointsAtTheGoal) {
         const char* toLevel;
         bool goal;
     };
-    for (const Case& c : {Case{"level14", "15", false}, Case{"level15", "", true}}) {
+    // The last two levels of the scene list: the next-to-last points at the last by number.
+    std::vector<std::string> levels;
+    std::ifstream in(std::string(TOSSARO_CONTENT_DIR) + "/scenes.json");
+    const nlohmann::json list = nlohmann::json::parse(in);
+    for (const auto& path : list.at("scenes")) {
+        std::string name = std::filesystem::path(path.get<std::string>()).stem().string();
+        if (name.rfind("level", 0) == 0) levels.push_back(name);
+    }
+    ASSERT_GE(levels.size(), 2u);
+    const std::string& last = levels.back();
+    const std::string& before = levels[levels.size() - 2];
+    const std::string lastNumber = std::to_string(std::stoi(last.substr(5)));
+    for (const Case& c : {Case{before.c_str(), lastNumber.c_str(), false},
+                          Case{last.c_str(), "", true}}) {
         SCOPED_TRACE(c.level);
         open(c.level);
         tap();
