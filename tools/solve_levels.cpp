@@ -6,7 +6,9 @@
 //   solve_levels --map SCENE [DELAY [THROW]]     wins of a throw (the first by default, later
 //                                                ones after the recorded swipes) over angle ×
 //                                                length
-//   solve_levels --play SCENE ANGLE LENGTH DELAY  one swipe: its outcome and --input events
+//   solve_levels --play SCENE ANGLE LENGTH DELAY [cut ROPE LINK]
+//                                                one swipe (or a cut across link LINK of rope
+//                                                ROPE): its outcome and --input events
 //
 // --check measures the recorded solutions instead of searching new ones.
 // Levels run in parallel child processes (the engine keeps process-wide state: the level
@@ -44,6 +46,8 @@ std::string format(const char* f, auto... args) {
 }
 
 std::string row(const std::string& scene, size_t index, const Swipe& s, const Margin& m) {
+    // A cut shows which rope and link it crosses after its angle from the rope's normal.
+    std::string cut = s.isCut() ? format("  cut rope %d link %d", s.cutRope + 1, s.cutLink) : "";
     return format("%-8s %zu  %6.1f° %5.2f %4d   %3.0f%% %3.0f%%  %+4.0f..%+3.0f°  ×%.2f..%.2f"
                   "  %+4d..%+3d  %s",
                   scene.c_str(), index + 1, static_cast<double>(s.angleDeg),
@@ -51,7 +55,8 @@ std::string row(const std::string& scene, size_t index, const Swipe& s, const Ma
                   100.0 * m.wideShare(), static_cast<double>(m.angleLow),
                   static_cast<double>(m.angleHigh), static_cast<double>(m.lengthLow),
                   static_cast<double>(m.lengthHigh), m.delayLow, m.delayHigh,
-                  tossaro::isFair(m) ? "fair" : "UNFAIR");
+                  tossaro::isFair(m) ? "fair" : "UNFAIR") +
+           cut;
 }
 
 struct Report {
@@ -122,7 +127,7 @@ Report runLevel(const std::string& scene, bool checkOnly) {
 int playOne(const std::string& scene, const Swipe& s) {
     const tossaro::PlayOptions options;
     tossaro::PlayResult r = tossaro::play(scene, {s}, options);
-    const char* names[] = {"counted", "reset", "failed", "not ready"};
+    const char* names[] = {"counted", "reset", "failed", "not ready", "settled"};
     std::fprintf(stderr, "%s: %s, win frame %d\n", scene.c_str(),
                  r.outcomes.empty() ? "nothing" : names[static_cast<int>(r.outcomes[0])],
                  r.winFrame);
@@ -171,6 +176,12 @@ int main(int argc, char** argv) {
             s.angleDeg = std::strtof(argv[++i], nullptr);
             s.length = std::strtof(argv[++i], nullptr);
             s.delay = std::atoi(argv[++i]);
+            // "--play SCENE ANGLE LENGTH DELAY cut ROPE LINK": a cut (rope counted from 1).
+            if (i + 3 < argc && std::string(argv[i + 1]) == "cut") {
+                i += 1;
+                s.cutRope = std::atoi(argv[++i]) - 1;
+                s.cutLink = std::atoi(argv[++i]);
+            }
             return playOne(scene, s);
         } else
             scenes.push_back(a);

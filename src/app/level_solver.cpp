@@ -26,6 +26,7 @@ constexpr int kReleaseAfter = 8;     // frames from the press to the release of 
 constexpr int kBackOnPlatform = 30;  // frames after the release before a rest there is a miss
 constexpr float kStillSpeed = 0.05f; // units/s: lying still on the platform
 constexpr float kStillSpin = 1.0f;   // degrees/s
+constexpr int kCutSettleFrames = 240; // a cut that has not counted by then prepares a throw
 
 bool won(const GameManager* gm) {
     return gm && gm->checkCount > 0 && gm->countCheck == gm->checkCount;
@@ -111,6 +112,54 @@ void addSwipe(std::vector<ScriptedEvent>& out, uint64_t frame, host::Vec2 from, 
     out.push_back(pointerAt(frame + kReleaseAfter, Type::Release, to));
 }
 
+// The level's ropes in scene order: the holders of hinge-jointed "rope2D" links that the rope kit
+// lays ("Chains Holder", and "new part" for the far piece of a rope cut in two).
+std::vector<host::GameObject*> ropesOf(const host::Engine& engine) {
+    std::vector<host::GameObject*> out;
+    for (host::HingeJoint* joint : engine.findAll<host::HingeJoint>()) {
+        host::GameObject& link = joint->gameObject();
+        host::GameObject* holder = link.parent();
+        if (link.tag != "rope2D" || !holder || holder->destroyRequested()) continue;
+        if (holder->name != "Chains Holder" && holder->name != "new part") continue;
+        if (std::find(out.begin(), out.end(), holder) == out.end()) out.push_back(holder);
+    }
+    return out;
+}
+
+// Links of all ropes whose hinge joint still holds: a cut switches one off.
+int holdingLinks(const host::Engine& engine) {
+    int n = 0;
+    for (host::HingeJoint* joint : engine.findAll<host::HingeJoint>())
+        if (joint->gameObject().tag == "rope2D" && joint->isActiveAndEnabled()) ++n;
+    return n;
+}
+
+// A cut swipe runs across its link, centred on it, turned from the rope's normal there.
+bool cutSegment(const host::Engine& engine, const Swipe& s, host::Vec2& from, host::Vec2& to) {
+    std::vector<host::GameObject*> ropes = ropesOf(engine);
+    if (s.cutRope < 0 || s.cutRope >= static_cast<int>(ropes.size())) return false;
+    host::GameObject* link = ropes[static_cast<size_t>(s.cutRope)]->findChild(
+        "chain " + std::to_string(s.cutLink));
+    if (!link) return false;
+    host::Vec2 centre = link->position().xy();
+    host::Vec2 d = direction(link->rotation() + 90.0f + s.angleDeg) * (s.length * 0.5f);
+    from = centre - d;
+    to = centre + d;
+    return true;
+}
+
+// A cut moves the pointer every frame, so that the cutter's small area cannot jump over a link.
+void addCutSwipe(std::vector<ScriptedEvent>& out, uint64_t frame, host::Vec2 from, host::Vec2 to) {
+    from = rounded(from);
+    to = rounded(to);
+    out.push_back(pointerAt(frame, Type::Press, from));
+    for (int i = 1; i < kReleaseAfter; ++i)
+        out.push_back(pointerAt(frame + static_cast<uint64_t>(i), Type::Move,
+                                rounded(host::lerp(from, to, static_cast<float>(i) /
+                                                                 (kReleaseAfter - 1)))));
+    out.push_back(pointerAt(frame + kReleaseAfter, Type::Release, to));
+}
+
 // One headless run of a level, driven throw by throw. The same steps serve a fresh play and a
 // replay of recorded events, so that both see a throwable become ready on the same frame.
 class Driver {
@@ -172,6 +221,30 @@ public:
         return ThrowOutcome::Failed;
     }
 
+    /// Follows a cut whose press is at `pressFrame` until it counts, resets the attempt, or has
+    /// settled: parted a rope and left the level to the next throw.
+    ThrowOutcome followCut(uint64_t pressFrame, int holdingBefore) {
+        GameManager* gm = GameManager::Instance.get();
+        int before = gm ? gm->countCheck : 0;
+        int attempts = gm ? gm->missedAttempts : 0;
+        uint64_t release = pressFrame + kReleaseAfter;
+        session_->runFrames(static_cast<int>(release + 1 - session_->frame()));
+        bool parted = holdingLinks(session_->engine()) < holdingBefore;
+        for (int i = 0; i < options_.maxFramesPerThrow; ++i) {
+            gm = GameManager::Instance.get();
+            if (!gm) return ThrowOutcome::Failed;
+            if (won(gm)) {
+                if (winFrame_ < 0) winFrame_ = static_cast<int>(session_->frame());
+                return ThrowOutcome::Counted;
+            }
+            if (gm->missedAttempts > attempts) return ThrowOutcome::Reset;
+            if (gm->countCheck > before) return ThrowOutcome::Counted;
+            if (i >= kCutSettleFrames) break;
+            session_->runFrames(1);
+        }
+        return parted ? ThrowOutcome::Settled : ThrowOutcome::Failed;
+    }
+
     /// The level is won now or within `frames`; the win frame is kept.
     bool finish(int frames) {
         for (int i = 0; i <= frames; ++i) {
@@ -201,23 +274,30 @@ bool counted(const PlayResult& r, size_t index) {
 
 // A swipe turned by `da` degrees, its drag scaled by `lf`, pressed `dd` frames later.
 Swipe perturbed(const Swipe& s, float da, float lf, int dd) {
-    return {s.angleDeg + da, s.length * lf, std::max(0, s.delay + dd)};
+    Swipe p = s;
+    p.angleDeg = s.angleDeg + da;
+    p.length = s.length * lf;
+    p.delay = std::max(0, s.delay + dd);
+    return p;
 }
 
-// Plays of one throw after fixed earlier ones, remembered by perturbation.
+// Plays of one move after fixed earlier ones, remembered by perturbation. A move that only
+// prepares the next (a cut that settles) wins when the moves recorded after it still count.
 class ThrowTrials {
 public:
     ThrowTrials(const std::string& scene, const std::vector<Swipe>& before, const Swipe& s,
-                const PlayOptions& options)
-        : scene_(scene), swipes_(before), centre_(s), options_(options) {
+                const PlayOptions& options, const std::vector<Swipe>& after = {})
+        : scene_(scene), swipes_(before), centre_(s), options_(options),
+          index_(static_cast<int>(before.size())) {
         swipes_.push_back(s);
+        swipes_.insert(swipes_.end(), after.begin(), after.end());
     }
     bool wins(float da, float lf, int dd) {
         auto key = std::make_tuple(std::lround(da * 100.0f), std::lround(lf * 1000.0f), dd);
         if (auto it = memo_.find(key); it != memo_.end()) return it->second;
-        swipes_.back() = perturbed(centre_, da, lf, dd);
-        int index = static_cast<int>(swipes_.size()) - 1;
-        bool w = counted(play(scene_, swipes_, options_, index), static_cast<size_t>(index));
+        swipes_[static_cast<size_t>(index_)] = perturbed(centre_, da, lf, dd);
+        int last = static_cast<int>(swipes_.size()) - 1;
+        bool w = counted(play(scene_, swipes_, options_, last), static_cast<size_t>(last));
         memo_.emplace(key, w);
         return w;
     }
@@ -227,6 +307,7 @@ private:
     std::vector<Swipe> swipes_;
     Swipe centre_;
     PlayOptions options_;
+    int index_;
     std::map<std::tuple<long, long, int>, bool> memo_;
 };
 
@@ -300,13 +381,29 @@ PlayResult play(const std::string& scene, const std::vector<Swipe>& swipes,
             break;
         }
         const Swipe& s = swipes[i];
-        host::Vec2 grip = ready.grip();
         uint64_t press = d.session().frame() + static_cast<uint64_t>(std::max(0, s.delay));
         std::vector<ScriptedEvent> swipe;
-        addSwipe(swipe, press, grip, grip + direction(s.angleDeg) * s.length);
-        for (const ScriptedEvent& e : swipe)
-            d.feed(e);
-        ThrowOutcome outcome = d.follow(ready, press);
+        ThrowOutcome outcome;
+        if (s.isCut()) {
+            // The rope swings until the press: its link is found where it is then.
+            d.session().runFrames(static_cast<int>(press - d.session().frame()));
+            host::Vec2 from, to;
+            if (!cutSegment(d.session().engine(), s, from, to)) {
+                result.outcomes.push_back(ThrowOutcome::Failed);
+                break;
+            }
+            int holding = holdingLinks(d.session().engine());
+            addCutSwipe(swipe, press, from, to);
+            for (const ScriptedEvent& e : swipe)
+                d.feed(e);
+            outcome = d.followCut(press, holding);
+        } else {
+            host::Vec2 grip = ready.grip();
+            addSwipe(swipe, press, grip, grip + direction(s.angleDeg) * s.length);
+            for (const ScriptedEvent& e : swipe)
+                d.feed(e);
+            outcome = d.follow(ready, press);
+        }
         result.outcomes.push_back(outcome);
         if (d.winFrame() >= 0 || static_cast<int>(i) == stopAfter) break;
     }
@@ -323,8 +420,8 @@ std::vector<Swipe> neighbours(const Swipe& s) {
 }
 
 Margin measureMargin(const std::string& scene, const std::vector<Swipe>& before, const Swipe& s,
-                     const PlayOptions& options, bool windows) {
-    ThrowTrials t(scene, before, s, options);
+                     const PlayOptions& options, bool windows, const std::vector<Swipe>& after) {
+    ThrowTrials t(scene, before, s, options, after);
     Margin m = closeBox(t);
     for (float da : kWideAngles)
         for (float lf : kWideLengths)
@@ -351,96 +448,205 @@ Margin measureMargin(const std::string& scene, const std::vector<Swipe>& before,
     return m;
 }
 
-std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions& options) {
+namespace {
+
+struct Pick {
+    Swipe swipe;
+    Margin margin;
+};
+
+// The best-surrounded throw after `before` that counts its check: a coarse scan over angle,
+// drag and delay, the close boxes of the finalists, then a walk to the centre of the region.
+std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>& before,
+                              const SolverOptions& options, int& trials) {
     const PlayOptions& po = options.play;
-    Solution solution;
     const std::vector<float> angles = scanAngles(options);
     const std::vector<float> lengths = scanLengths(lineLengthOf(scene, po), options);
     const std::vector<int>& delays = options.delays;
     const int na = static_cast<int>(angles.size()), nl = static_cast<int>(lengths.size()),
               nd = static_cast<int>(delays.size());
+    const int index = static_cast<int>(before.size());
 
-    constexpr int kMostThrows = 8; // more checks than any level asks for
-    for (int throwIndex = 0; throwIndex < kMostThrows; ++throwIndex) {
-        // The coarse scan: which swipes count this throw at all.
-        std::vector<char> wins(static_cast<size_t>(na * nl * nd), 0);
-        auto at = [&](int a, int l, int dl) -> char& { return wins[(dl * na + a) * nl + l]; };
-        bool any = false;
-        for (int dl = 0; dl < nd; ++dl)
-            for (int a = 0; a < na; ++a)
-                for (int l = 0; l < nl; ++l) {
+    std::vector<char> wins(static_cast<size_t>(na * nl * nd), 0);
+    auto at = [&](int a, int l, int dl) -> char& { return wins[(dl * na + a) * nl + l]; };
+    bool any = false;
+    for (int dl = 0; dl < nd; ++dl)
+        for (int a = 0; a < na; ++a)
+            for (int l = 0; l < nl; ++l) {
+                std::vector<Swipe> trial = before;
+                trial.push_back({angles[a], lengths[l], delays[dl]});
+                ++trials;
+                PlayResult r = play(scene, trial, po, index);
+                at(a, l, dl) = counted(r, static_cast<size_t>(index));
+                any = any || at(a, l, dl);
+            }
+    if (!any) return std::nullopt;
+
+    // The wins with the most winning neighbours lie deepest inside a winning region.
+    struct Cell {
+        int score, a, l, dl;
+    };
+    std::vector<Cell> cells;
+    for (int dl = 0; dl < nd; ++dl)
+        for (int a = 0; a < na; ++a)
+            for (int l = 0; l < nl; ++l) {
+                if (!at(a, l, dl)) continue;
+                int score = 0;
+                for (int dd = -1; dd <= 1; ++dd)
+                    for (int da = -2; da <= 2; ++da)
+                        for (int dlen = -1; dlen <= 1; ++dlen) {
+                            int x = a + da, y = l + dlen, z = dl + dd;
+                            // Off the scan counts as a loss, except a drag past the cap.
+                            if (x < 0 || x >= na || z < 0 || z >= nd || y < 0) continue;
+                            if (y >= nl) y = nl - 1;
+                            score += at(x, y, z);
+                        }
+                cells.push_back({score, a, l, dl});
+            }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& x, const Cell& y) { return x.score > y.score; });
+    if (static_cast<int>(cells.size()) > options.finalists) cells.resize(options.finalists);
+
+    Pick best{};
+    bool have = false;
+    for (const Cell& c : cells) {
+        Swipe s{angles[c.a], lengths[c.l], delays[c.dl]};
+        Margin m = measureMargin(scene, before, s, po, false);
+        trials += m.wideTotal;
+        if (!have || better(m, best.margin)) {
+            best = {s, m};
+            have = true;
+        }
+    }
+    // Walk towards the centre of the winning region in finer steps while the margin grows.
+    for (int round = 0; round < 6; ++round) {
+        bool moved = false;
+        const Swipe steps[] = {
+            perturbed(best.swipe, -1.5f, 1, 0),        perturbed(best.swipe, 1.5f, 1, 0),
+            perturbed(best.swipe, 0, 1.0f / 1.04f, 0), perturbed(best.swipe, 0, 1.04f, 0),
+            perturbed(best.swipe, 0, 1, -5),           perturbed(best.swipe, 0, 1, 5)};
+        for (const Swipe& s : steps) {
+            if (s.delay < 6) continue;
+            Margin m = measureMargin(scene, before, s, po, false);
+            trials += m.wideTotal;
+            if (better(m, best.margin)) {
+                best = {s, m};
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    return best;
+}
+
+// Cuts worth trying after `before`: across a spread of links of every rope, at a few moments.
+std::vector<Swipe> cutCandidates(const std::string& scene, const std::vector<Swipe>& before,
+                                 const PlayOptions& options) {
+    std::vector<Swipe> out;
+    Driver d(scene, options);
+    if (!d.ok()) return out;
+    d.start();
+    if (!d.waitReady()) return out;
+    (void)before; // the ropes are those the level lays; later pieces keep their numbering
+    d.session().runFrames(60); // ropes are laid link by link over the first frames
+    std::vector<host::GameObject*> ropes = ropesOf(d.session().engine());
+    constexpr int kLinksPerRope = 6;
+    constexpr float kCutLength = 1.6f;
+    for (size_t r = 0; r < ropes.size(); ++r) {
+        int n = static_cast<int>(ropes[r]->children().size());
+        if (n < 3) continue;
+        // The end links are triggers and cannot be cut; spread the tries over the others.
+        int step = std::max(1, (n - 2) / kLinksPerRope);
+        for (int k = 2; k <= n - 1; k += step)
+            for (int delay : {20, 60, 100, 160, 240}) {
+                Swipe s{0.0f, kCutLength, delay};
+                s.cutRope = static_cast<int>(r);
+                s.cutLink = k;
+                out.push_back(s);
+            }
+    }
+    return out;
+}
+
+// The best cut after `before` that counts a check by itself.
+std::optional<Pick> bestCut(const std::string& scene, const std::vector<Swipe>& before,
+                            const std::vector<Swipe>& candidates, const SolverOptions& options,
+                            int& trials) {
+    const int index = static_cast<int>(before.size());
+    std::optional<Pick> best;
+    int measured = 0;
+    for (const Swipe& c : candidates) {
+        std::vector<Swipe> trial = before;
+        trial.push_back(c);
+        ++trials;
+        if (!counted(play(scene, trial, options.play, index), static_cast<size_t>(index)))
+            continue;
+        Margin m = measureMargin(scene, before, c, options.play, false);
+        trials += m.wideTotal;
+        if (!best || better(m, best->margin)) best = Pick{c, m};
+        if (++measured >= 2 * options.finalists) break;
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions& options) {
+    const PlayOptions& po = options.play;
+    Solution solution;
+    std::vector<Swipe> cuts; // found once, when a check needs a cut
+
+    constexpr int kMostMoves = 8; // more checks than any level asks for
+    while (static_cast<int>(solution.swipes.size()) < kMostMoves) {
+        std::vector<Pick> picks; // the moves that count this check, in play order
+        if (std::optional<Pick> t = bestThrow(scene, solution.swipes, options, solution.trials)) {
+            picks.push_back(*t);
+        } else {
+            if (cuts.empty()) cuts = cutCandidates(scene, solution.swipes, po);
+            if (std::optional<Pick> c = bestCut(scene, solution.swipes, cuts, options,
+                                                solution.trials)) {
+                picks.push_back(*c);
+            } else {
+                // A cut that clears the way, then a throw that counts.
+                constexpr int kSettlingCutsTried = 4;
+                int tried = 0;
+                std::optional<Pick> bestPrep, bestAfter;
+                for (const Swipe& c : cuts) {
                     std::vector<Swipe> trial = solution.swipes;
-                    trial.push_back({angles[a], lengths[l], delays[dl]});
+                    trial.push_back(c);
+                    int index = static_cast<int>(trial.size()) - 1;
+                    PlayResult r = play(scene, trial, po, index);
                     ++solution.trials;
-                    PlayResult r = play(scene, trial, po, throwIndex);
-                    at(a, l, dl) = counted(r, static_cast<size_t>(throwIndex));
-                    any = any || at(a, l, dl);
+                    if (static_cast<int>(r.outcomes.size()) <= index ||
+                        r.outcomes[static_cast<size_t>(index)] != ThrowOutcome::Settled)
+                        continue;
+                    std::optional<Pick> t = bestThrow(scene, trial, options, solution.trials);
+                    if (t && (!bestAfter || better(t->margin, bestAfter->margin))) {
+                        bestAfter = t;
+                        bestPrep = Pick{c, {}};
+                    }
+                    if (++tried >= kSettlingCutsTried) break;
                 }
-        if (!any) return std::nullopt;
-
-        // The wins with the most winning neighbours lie deepest inside a winning region.
-        struct Cell {
-            int score, a, l, dl;
-        };
-        std::vector<Cell> cells;
-        for (int dl = 0; dl < nd; ++dl)
-            for (int a = 0; a < na; ++a)
-                for (int l = 0; l < nl; ++l) {
-                    if (!at(a, l, dl)) continue;
-                    int score = 0;
-                    for (int dd = -1; dd <= 1; ++dd)
-                        for (int da = -2; da <= 2; ++da)
-                            for (int dlen = -1; dlen <= 1; ++dlen) {
-                                int x = a + da, y = l + dlen, z = dl + dd;
-                                // Off the scan counts as a loss, except a drag past the cap.
-                                if (x < 0 || x >= na || z < 0 || z >= nd || y < 0) continue;
-                                if (y >= nl) y = nl - 1;
-                                score += at(x, y, z);
-                            }
-                    cells.push_back({score, a, l, dl});
-                }
-        std::stable_sort(cells.begin(), cells.end(),
-                         [](const Cell& x, const Cell& y) { return x.score > y.score; });
-        if (static_cast<int>(cells.size()) > options.finalists) cells.resize(options.finalists);
-
-        Swipe best{};
-        Margin bestMargin;
-        bool have = false;
-        for (const Cell& c : cells) {
-            Swipe s{angles[c.a], lengths[c.l], delays[c.dl]};
-            Margin m = measureMargin(scene, solution.swipes, s, po, false);
-            solution.trials += m.wideTotal;
-            if (!have || better(m, bestMargin)) {
-                best = s;
-                bestMargin = m;
-                have = true;
+                if (!bestPrep) return std::nullopt;
+                picks.push_back(*bestPrep);
+                picks.push_back(*bestAfter);
             }
         }
-        // Walk towards the centre of the winning region in finer steps while the margin grows.
-        for (int round = 0; round < 6; ++round) {
-            bool moved = false;
-            const Swipe steps[] = {
-                perturbed(best, -1.5f, 1, 0),        perturbed(best, 1.5f, 1, 0),
-                perturbed(best, 0, 1.0f / 1.04f, 0), perturbed(best, 0, 1.04f, 0),
-                perturbed(best, 0, 1, -5),           perturbed(best, 0, 1, 5)};
-            for (const Swipe& s : steps) {
-                if (s.delay < 6) continue;
-                Margin m = measureMargin(scene, solution.swipes, s, po, false);
-                solution.trials += m.wideTotal;
-                if (better(m, bestMargin)) {
-                    best = s;
-                    bestMargin = m;
-                    moved = true;
-                }
-            }
-            if (!moved) break;
-        }
 
-        ThrowReport report{best, measureMargin(scene, solution.swipes, best, po, true)};
-        solution.throws.push_back(report);
-        solution.swipes.push_back(best);
+        // The full margins, each move measured with the others as picked.
+        std::vector<Swipe> moves;
+        for (const Pick& p : picks)
+            moves.push_back(p.swipe);
+        for (size_t i = 0; i < picks.size(); ++i) {
+            std::vector<Swipe> before = solution.swipes;
+            std::vector<Swipe> after(moves.begin() + static_cast<long>(i) + 1, moves.end());
+            ThrowReport report{picks[i].swipe,
+                               measureMargin(scene, before, picks[i].swipe, po, true, after)};
+            solution.throws.push_back(report);
+            solution.swipes.push_back(picks[i].swipe);
+        }
         PlayResult r = play(scene, solution.swipes, po);
-        if (!counted(r, static_cast<size_t>(throwIndex))) return std::nullopt;
+        if (!counted(r, solution.swipes.size() - 1)) return std::nullopt;
         if (r.won) {
             solution.events = r.events;
             solution.winFrame = r.winFrame;
@@ -507,9 +713,19 @@ std::vector<Swipe> missesFor(const std::string& scene, const std::vector<Swipe>&
     // A full drag to the left: off the screen's edge and down onto the floor.
     std::vector<Swipe> out{{180.0f, 5.0f, 20}};
     if (solution.empty()) return out;
-    const Swipe& s = solution[0];
-    for (const Swipe& near : {perturbed(s, 15, 1, 0), perturbed(s, -15, 1, 0),
-                              perturbed(s, 0, 0.6f, 0), perturbed(s, 0, 1.5f, 0)}) {
+    // A miss is a throw: the first recorded throw turned or shortened, or in a level won by
+    // cuts alone, a few plain throws.
+    auto firstThrow = std::find_if(solution.begin(), solution.end(),
+                                   [](const Swipe& m) { return !m.isCut(); });
+    std::vector<Swipe> nears;
+    if (firstThrow != solution.end()) {
+        const Swipe& s = *firstThrow;
+        nears = {perturbed(s, 15, 1, 0), perturbed(s, -15, 1, 0), perturbed(s, 0, 0.6f, 0),
+                 perturbed(s, 0, 1.5f, 0)};
+    } else {
+        nears = {{30, 2, 20}, {60, 2, 20}, {0, 4, 20}, {80, 3, 20}};
+    }
+    for (const Swipe& near : nears) {
         PlayResult r = play(scene, {near}, options, 0);
         if (!r.outcomes.empty() && r.outcomes[0] == ThrowOutcome::Reset) {
             out.push_back(near);
@@ -542,6 +758,32 @@ std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<Scripted
         s.angleDeg = std::atan2(drag.y, drag.x) * 180.0f / kPi;
         s.length = drag.length();
         s.delay = static_cast<int>(press.frame) - static_cast<int>(d.session().frame());
+        GameManager* gm = GameManager::Instance.get();
+        if (gm && !gm->PressStartsThrow(*press.world)) {
+            // A cut: the link it crosses is the one nearest its middle at the press.
+            d.session().runFrames(static_cast<int>(press.frame - d.session().frame()));
+            host::Vec2 middle = host::lerp(*press.world, *release->world, 0.5f);
+            std::vector<host::GameObject*> ropes = ropesOf(d.session().engine());
+            float nearest = 1e9f;
+            const host::GameObject* crossed = nullptr;
+            for (size_t r = 0; r < ropes.size(); ++r)
+                for (const host::GameObject* link : ropes[r]->children()) {
+                    float dist = (link->position().xy() - middle).length();
+                    if (dist >= nearest || link->name.rfind("chain ", 0) != 0) continue;
+                    nearest = dist;
+                    crossed = link;
+                    s.cutRope = static_cast<int>(r);
+                    s.cutLink = std::atoi(link->name.c_str() + 6);
+                }
+            if (crossed) {
+                // Measured from the rope's normal, in (-180, 180].
+                float a = s.angleDeg - (crossed->rotation() + 90.0f);
+                s.angleDeg = a - 360.0f * std::round(a / 360.0f);
+            }
+            out.push_back(s);
+            d.followCut(press.frame, holdingLinks(d.session().engine()));
+            continue;
+        }
         out.push_back(s);
         d.follow(ready, press.frame);
     }

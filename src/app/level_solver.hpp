@@ -22,6 +22,13 @@ struct Swipe {
     float angleDeg = 45.0f;
     float length = 2.0f;
     int delay = 20;
+    // A cut instead of a throw: the swipe crosses link "chain cutLink" of the level's rope
+    // number cutRope (0-based, in scene order) through the link's position at the press;
+    // angleDeg is then measured from the rope's normal there, and the swipe is centred on the
+    // link. Pressed `delay` frames after the throwable came to rest on the platform.
+    int cutRope = -1;
+    int cutLink = 0;
+    bool isCut() const { return cutRope >= 0; }
 };
 
 struct PlayOptions {
@@ -31,10 +38,11 @@ struct PlayOptions {
 };
 
 enum class ThrowOutcome {
-    Counted,  // came to rest off the platform and raised the count
+    Counted,  // came to rest off the platform and raised the count (a cut: the count rose)
     Reset,    // touched the floor or an "End" zone, or was cut: the attempt starts over
     Failed,   // came back to rest on the platform, or found no rest in time
     NotReady, // no throwable came to rest on the platform: the swipe was never made
+    Settled,  // a cut that parted a rope and neither counted nor reset: it prepares a throw
 };
 
 struct PlayResult {
@@ -82,9 +90,11 @@ inline bool isFair(const Margin& m) {
 std::vector<Swipe> neighbours(const Swipe& s);
 
 /// The margin of swipe `s` played after the swipes `before` (which must count their checks):
-/// the close and wide boxes, and with `windows` the one-axis windows too (more plays).
+/// the close and wide boxes, and with `windows` the one-axis windows too (more plays). A cut
+/// that only prepares a throw is measured by the moves `after` it: the last of them must count.
 Margin measureMargin(const std::string& scene, const std::vector<Swipe>& before, const Swipe& s,
-                     const PlayOptions& options = {}, bool windows = true);
+                     const PlayOptions& options = {}, bool windows = true,
+                     const std::vector<Swipe>& after = {});
 
 struct SolverOptions {
     PlayOptions play;

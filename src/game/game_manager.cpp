@@ -295,6 +295,28 @@ bool GameManager::ModalOpen() const {
     return optionMenuOpen || QuitDialog::IsOpen() || countCheck == checkCount;
 }
 
+bool GameManager::PointerOnThrowable(host::Vec2 world) const {
+    if (GOHolder.empty()) return false;
+    const host::GameObject* last = GOHolder.back().get();
+    if (!last || last->destroyRequested()) return false;
+    // Every body of it: a bacon's links spread out, its root stays where it was spawned.
+    std::vector<const host::GameObject*> open{last};
+    while (!open.empty()) {
+        const host::GameObject* g = open.back();
+        open.pop_back();
+        if (g->getComponent<host::Rigidbody>() &&
+            (g->position().xy() - world).length() <= kGrabRadius)
+            return true;
+        for (const host::GameObject* child : g->children())
+            open.push_back(child);
+    }
+    return false;
+}
+
+bool GameManager::PressStartsThrow(host::Vec2 world) const {
+    return !cutterPresent || PointerOnThrowable(world);
+}
+
 int32_t GameManager::StarsFor(int32_t missed) {
     if (missed <= 0) return 3;
     if (missed <= 2) return 2;

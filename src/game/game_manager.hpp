@@ -78,6 +78,11 @@ public:
     int32_t missedAttempts = 0;
     /// Between ShowOption and HideOption.
     bool optionMenuOpen = false;
+    /// The level has a rope cutter (it says so on its first frame). A swipe then throws only
+    /// when it begins on the waiting throwable; anywhere else it is the cutter's.
+    bool cutterPresent = false;
+    /// How close to the waiting throwable's bodies a press counts as on it (world units).
+    static constexpr float kGrabRadius = 1.2f;
 
     // --- properties: plain access to the field of the same name ---
     bool& IsStatic() { return isStatic; }
@@ -132,6 +137,11 @@ public:
     /// The option menu, the quit question or the win card covers the level: no swipe throws
     /// and the first release does not start the level.
     bool ModalOpen() const;
+    /// A press at this world point is on the throwable spawned last (near one of its bodies).
+    bool PointerOnThrowable(host::Vec2 world) const;
+    /// A press at this world point begins a throw: anywhere, or with a rope cutter in the
+    /// level only on the throwable.
+    bool PressStartsThrow(host::Vec2 world) const;
     /// Closes the option menu without going to a browsed level (the Escape key).
     void CancelOption();
     /// The restart button: reloads the level and starts it at once; counts as a missed attempt.

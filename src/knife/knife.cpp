@@ -67,7 +67,8 @@ void Knife::update() {
             if (host::LineRenderer* line = lineRenderer.get()) line->setPositionCount(2);
             mouseDownPos = e.screenToWorld(in.pointerPosition());
             setLine(0, a);
-            gm->DoubleCheck() = true;
+            // With a rope cutter in the level, a press away from the throwable is a cut.
+            gm->DoubleCheck() = gm->PressStartsThrow(mouseDownPos);
         }
         mouseHoldPos = e.screenToWorld(in.pointerPosition());
         host::Vec2 d = mouseHoldPos - mouseDownPos;

@@ -65,7 +65,8 @@ void DragObject::update() {
             if (host::LineRenderer* line = lineRenderer.get()) line->setPositionCount(2);
             mouseDownPos = e.screenToWorld(in.pointerPosition());
             isShow = true;
-            gm->DoubleCheck() = true;
+            // With a rope cutter in the level, a press away from the throwable is a cut.
+            gm->DoubleCheck() = gm->PressStartsThrow(mouseDownPos);
         }
         mouseHoldPos = e.screenToWorld(in.pointerPosition());
         host::Vec2 d = mouseHoldPos - mouseDownPos;

@@ -35,8 +35,11 @@ std::vector<Swipe> recordedSwipes(const std::string& level) {
 }
 
 std::string describe(const Swipe& s) {
-    return std::to_string(s.angleDeg) + "° drag " + std::to_string(s.length) + " press +" +
-           std::to_string(s.delay);
+    std::string what = s.isCut() ? "cut of rope " + std::to_string(s.cutRope + 1) + " link " +
+                                       std::to_string(s.cutLink) + " at "
+                                 : "";
+    return what + std::to_string(s.angleDeg) + "° drag " + std::to_string(s.length) +
+           " press +" + std::to_string(s.delay);
 }
 
 class Fairness : public ::testing::TestWithParam<std::string> {};
@@ -45,18 +48,28 @@ TEST_P(Fairness, TheRecordedMoveStillWinsATouchOffInAngleLengthOrTime) {
     const std::string& level = GetParam();
     std::vector<Swipe> swipes = recordedSwipes(level);
     ASSERT_FALSE(swipes.empty()) << "no swipes found in the recorded solution";
-    ASSERT_TRUE(tossaro::play(level, swipes).won) << "the recorded swipes do not win";
-    // Each throw perturbed on its own, the earlier ones as recorded.
-    for (size_t i = 0; i < swipes.size(); ++i)
+    tossaro::PlayResult recorded = tossaro::play(level, swipes);
+    ASSERT_TRUE(recorded.won) << "the recorded swipes do not win";
+    // Each move perturbed on its own, the others as recorded. A move that counts must still
+    // count; a cut that only prepares the next throw must still let the level be won.
+    for (size_t i = 0; i < swipes.size(); ++i) {
+        const bool prepares = i < recorded.outcomes.size() &&
+                              recorded.outcomes[i] == tossaro::ThrowOutcome::Settled;
         for (const Swipe& near : tossaro::neighbours(swipes[i])) {
             std::vector<Swipe> trial = swipes;
             trial[i] = near;
+            if (prepares) {
+                EXPECT_TRUE(tossaro::play(level, trial).won)
+                    << "not won with cut " << i + 1 << " as " << describe(near);
+                continue;
+            }
             tossaro::PlayResult r = tossaro::play(level, trial, {}, static_cast<int>(i));
             ASSERT_GT(r.outcomes.size(), i);
             EXPECT_EQ(r.outcomes[i], tossaro::ThrowOutcome::Counted)
-                << "throw " << i + 1 << " as " << describe(near) << " instead of "
+                << "move " << i + 1 << " as " << describe(near) << " instead of "
                 << describe(swipes[i]);
         }
+    }
 }
 
 TEST_P(Fairness, AMissFirstLeavesTheLevelWinnable) {
