@@ -262,6 +262,7 @@ void GameManager::LevelReset() {
     SpawnItem(item);
     floorCheckOnce = false;
     countCheck = 0;
+    AttemptReset.raise();
 }
 
 void GameManager::playMissCue() {

@@ -17,6 +17,7 @@
 #include "host/content/fields.hpp"
 #include "host/loop/sequence.hpp"
 #include "host/scene/component.hpp"
+#include "host/loop/event.hpp"
 #include "host/scene/game_object.hpp"
 
 namespace tossaro {
@@ -81,6 +82,9 @@ public:
     /// The level has a rope cutter (it says so on its first frame). A swipe then throws only
     /// when it begins on the waiting throwable; anywhere else it is the cutter's.
     bool cutterPresent = false;
+    /// Raised at the end of every LevelReset, by whichever throwable or sensor asked for it:
+    /// level ropes lay themselves again, so that a cut rope is whole for the next attempt.
+    host::Event AttemptReset;
     /// How close to the waiting throwable's bodies a press counts as on it (world units).
     static constexpr float kGrabRadius = 1.2f;
 
