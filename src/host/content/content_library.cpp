@@ -13,6 +13,7 @@
 #include "host/content/scene_builder.hpp"
 #include "host/content/template_asset.hpp"
 #include "host/content/type_registry.hpp"
+#include "host/draw/material.hpp"
 #include "host/loop/engine.hpp"
 
 namespace host {
@@ -150,6 +151,7 @@ public:
     void field(const char* n, SoundClipPtr&) override { unsupported(n); }
     void field(const char* n, std::vector<SoundClipPtr>&) override { unsupported(n); }
     void field(const char* n, AnimationClipPtr&) override { unsupported(n); }
+    void field(const char* n, MaterialPtr&) override { unsupported(n); }
     void field(const char* n, std::vector<MethodBinding>&) override { unsupported(n); }
     void require(bool ok, const char* n, const char* message) override {
         if (!ok) fail(n, message);
@@ -427,6 +429,55 @@ AnimationClipPtr ContentLibrary::animation(const std::string& name) {
     }
     animations_[name] = clip;
     return clip;
+}
+
+MaterialPtr ContentLibrary::material(const std::string& name) {
+    auto it = materials_.find(name);
+    if (it != materials_.end()) return it->second;
+    std::string shown = "content/material/" + name + ".json";
+    json doc = readContentJson(dir_ + "/material/" + name + ".json", shown);
+    auto at = [](const std::string& field) { return "field \"" + field + "\""; };
+    if (!doc.is_object()) throw ContentError(shown, "document", "expected a JSON object");
+    for (auto& [key, v] : doc.items())
+        if (key != "sprite" && key != "color" && key != "textureScale")
+            throw ContentError(shown, at(key), "unknown field");
+    auto mat = std::make_shared<Material>();
+    mat->name = name;
+    if (auto sprite = doc.find("sprite"); sprite != doc.end()) {
+        if (!sprite->is_string()) throw ContentError(shown, at("sprite"), "expected a sprite name");
+        mat->sprite = sprite->get<std::string>();
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        bool found = !mat->sprite.empty() &&
+                     (fs::is_regular_file(dir_ + "/sprite/" + mat->sprite + ".svg", ec) ||
+                      fs::is_regular_file(dir_ + "/sprite/" + mat->sprite + ".png", ec));
+        if (!found)
+            throw ContentError(shown, at("sprite"),
+                               "no content/sprite/" + mat->sprite + ".svg or .png");
+    }
+    if (auto color = doc.find("color"); color != doc.end()) {
+        const char* rule = "expected a colour [r, g, b(, a)] in 0..1";
+        if (!color->is_array() || (color->size() != 3 && color->size() != 4))
+            throw ContentError(shown, at("color"), rule);
+        float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        for (size_t i = 0; i < color->size(); ++i) {
+            c[i] = recordFloat((*color)[i], shown, at("color"));
+            if (c[i] < 0.0f || c[i] > 1.0f) throw ContentError(shown, at("color"), rule);
+        }
+        mat->color = Color{c[0], c[1], c[2], c[3]};
+    }
+    if (auto scale = doc.find("textureScale"); scale != doc.end()) {
+        const char* rule = "expected [x, y], each greater than 0 and at most 10000";
+        if (!scale->is_array() || scale->size() != 2)
+            throw ContentError(shown, at("textureScale"), rule);
+        float x = recordFloat((*scale)[0], shown, at("textureScale"));
+        float y = recordFloat((*scale)[1], shown, at("textureScale"));
+        if (!(x > 0.0f && x <= 1e4f && y > 0.0f && y <= 1e4f))
+            throw ContentError(shown, at("textureScale"), rule);
+        mat->textureScale = {x, y};
+    }
+    materials_[name] = mat;
+    return mat;
 }
 
 } // namespace host

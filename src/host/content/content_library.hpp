@@ -8,6 +8,7 @@
 // content/template/<name>.json  one object tree (same format as a scene object)
 // content/record/<name>.json    {"type": "Common", ...fields}
 // content/sound/<name>.wav, content/anim/<name>.json
+// content/material/<name>.json  {"sprite": name, "color": [r, g, b, a], "textureScale": [x, y]}
 
 #include <map>
 #include <memory>
@@ -108,6 +109,7 @@ public:
     std::shared_ptr<Record> record(const std::string& name, std::type_index expected);
     SoundClipPtr sound(const std::string& name);
     AnimationClipPtr animation(const std::string& name);
+    MaterialPtr material(const std::string& name);
 
     /// Records already created in this run (for the state dump).
     const std::map<std::string, std::shared_ptr<Record>>& records() const { return records_; }
@@ -119,6 +121,7 @@ private:
     std::map<std::string, std::shared_ptr<Record>> records_;
     std::map<std::string, SoundClipPtr> sounds_;
     std::map<std::string, AnimationClipPtr> animations_;
+    std::map<std::string, MaterialPtr> materials_;
     std::map<std::string, std::vector<std::string>> scenesWith_;
     std::vector<std::string> loadingPrefabs_; // cycle detection
 };

@@ -24,6 +24,7 @@ class Record;
 class TemplateAsset;
 struct SoundClip;
 struct AnimationClip;
+struct Material;
 
 using Prefab = std::shared_ptr<const TemplateAsset>;
 
@@ -34,6 +35,7 @@ struct MethodBinding {
 };
 using SoundClipPtr = std::shared_ptr<const SoundClip>;
 using AnimationClipPtr = std::shared_ptr<const AnimationClip>;
+using MaterialPtr = std::shared_ptr<const Material>;
 
 /// Name of a registered component or record type, for messages ("?" if unregistered).
 std::string registeredTypeName(std::type_index type);
@@ -59,6 +61,8 @@ public:
     virtual void field(const char* name, SoundClipPtr& v) = 0;
     virtual void field(const char* name, std::vector<SoundClipPtr>& v) = 0;
     virtual void field(const char* name, AnimationClipPtr& v) = 0;
+    /// content/material/<name>.json (host/draw/material.hpp).
+    virtual void field(const char* name, MaterialPtr& v) = 0;
     /// [{"target": "Path/To/Object", "method": "Name"}]; the method must exist on the target.
     virtual void field(const char* name, std::vector<MethodBinding>& v) = 0;
 

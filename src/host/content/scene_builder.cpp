@@ -8,6 +8,7 @@
 #include "host/content/content_library.hpp"
 #include "host/content/template_asset.hpp"
 #include "host/content/type_registry.hpp"
+#include "host/draw/material.hpp"
 #include "host/loop/engine.hpp"
 
 namespace host {
@@ -285,6 +286,15 @@ public:
                 return;
             }
             v = content_.animation(assetName(*j, name, "an animation name"));
+        }
+    }
+    void field(const char* name, MaterialPtr& v) override {
+        if (const json* j = get(name)) {
+            if (j->is_null()) {
+                v = nullptr;
+                return;
+            }
+            v = content_.material(assetName(*j, name, "a material name"));
         }
     }
     void field(const char* name, std::vector<MethodBinding>& v) override {
