@@ -18,6 +18,7 @@
 #include "layout/register.hpp"
 #include "props/animated_register.hpp"
 #include "props/register.hpp"
+#include "rope/register.hpp"
 #include "throwing/drag_object.hpp"
 #include "throwing/platform.hpp"
 
@@ -33,6 +34,7 @@ void registerAllTypes() {
     registerPropTypes();
     registerKnifeTypes();
     registerAnimatedPropTypes();
+    registerRopeTypes();
 }
 
 bool loadAdSettings(const std::string& contentDir, host::AdSettings& out, std::string& error) {

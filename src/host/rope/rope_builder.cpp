@@ -268,7 +268,10 @@ Sequence RopeBuilder::buildRope(GameObject* holderPtr, const Prefab& linkRef, Ga
         if (auto* hinge = l->getComponent<HingeJoint>(); hinge && previous) {
             GameObject* prev = previous.get();
             hinge->anchor = l->inverseTransformPoint(a + dir * (step * static_cast<float>(i)));
-            hinge->autoConfigureConnectedAnchor = true;
+            // The far end of the previous link, in its own frame: it may have sagged while
+            // this one waited, and a joint anchored where it hangs now would keep a gap.
+            hinge->autoConfigureConnectedAnchor = false;
+            hinge->connectedAnchor = Vec2{-hinge->anchor.x, -hinge->anchor.y};
             connect(*hinge, prev ? prev->getComponent<Rigidbody>() : nullptr);
         } else if (hinge) {
             switchOff(*hinge);
