@@ -12,6 +12,7 @@
 #include "host/draw/renderers.hpp"
 #include "host/draw/text_cache.hpp"
 #include "host/log.hpp"
+#include "host/rope/rope_line.hpp"
 #include "host/scene/game_object.hpp"
 #include "host/services/ads.hpp"
 #include "host/ui/canvas.hpp"
@@ -260,6 +261,67 @@ void drawLine(SDL_Renderer* renderer, const LineRenderer& l, const std::vector<S
     strip(half, 0.0f, colourAt);
 }
 
+/// A rope line: a strip along pixel points whose texture repeats `repeats` times over the
+/// whole strip. Every repetition is its own run of quads with texture coordinates inside 0..1,
+/// since not every SDL backend wraps coordinates past the texture's edge.
+void drawTexturedStrip(SDL_Renderer* renderer, SDL_Texture* texture,
+                       const std::vector<SDL_FPoint>& pts, float halfWidth, float repeats,
+                       SDL_Color colour) {
+    size_t n = pts.size();
+    std::vector<Vec2> p(n), offset(n);
+    std::vector<float> along(n, 0.0f);
+    std::vector<Vec2> normals(n - 1);
+    for (size_t i = 0; i < n; ++i)
+        p[i] = {pts[i].x, pts[i].y};
+    for (size_t i = 0; i + 1 < n; ++i) {
+        Vec2 d = p[i + 1] - p[i];
+        along[i + 1] = along[i] + d.length();
+        d = d.normalized();
+        normals[i] = {-d.y, d.x};
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i == 0) {
+            offset[i] = normals[0] * halfWidth;
+        } else if (i == n - 1) {
+            offset[i] = normals[n - 2] * halfWidth;
+        } else {
+            Vec2 m = (normals[i - 1] + normals[i]).normalized();
+            if (m.lengthSquared() < 0.5f) m = normals[i];
+            offset[i] = m * (halfWidth / std::max(dot(m, normals[i]), 0.5f));
+        }
+    }
+    float total = along.back();
+    if (!(total > 0.0f)) return;
+    float perPixel = std::max(repeats, 1e-3f) / total; // texture repetitions per pixel
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> idx;
+    auto pair = [&](Vec2 at, Vec2 off, float u) {
+        int base = static_cast<int>(verts.size());
+        verts.push_back({{at.x + off.x, at.y + off.y}, colour, {u, 0.0f}});
+        verts.push_back({{at.x - off.x, at.y - off.y}, colour, {u, 1.0f}});
+        return base;
+    };
+    for (size_t i = 0; i + 1 < n; ++i) {
+        float u0 = along[i] * perPixel, u1 = along[i + 1] * perPixel;
+        if (!(u1 > u0)) continue;
+        // Cut the segment where the texture starts over.
+        float from = u0;
+        while (from < u1) {
+            float tile = std::floor(from);
+            float to = std::min(u1, tile + 1.0f);
+            float s0 = (from - u0) / (u1 - u0), s1 = (to - u0) / (u1 - u0);
+            auto mix = [&](Vec2 a, Vec2 b, float s) { return a + (b - a) * s; };
+            int a = pair(mix(p[i], p[i + 1], s0), mix(offset[i], offset[i + 1], s0), from - tile);
+            int b = pair(mix(p[i], p[i + 1], s1), mix(offset[i], offset[i + 1], s1), to - tile);
+            idx.insert(idx.end(), {a, a + 1, b, a + 1, b + 1, b});
+            from = to;
+            if (verts.size() > 200000) break; // an absurd repetition count draws what it has
+        }
+    }
+    SDL_RenderGeometry(renderer, texture, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+}
+
 /// A piece of a line, with where its points lie along the whole line (0 at its start, 1 at
 /// its end).
 struct LineRun {
@@ -453,6 +515,7 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
         int order;
         const SpriteRenderer* sprite;
         const LineRenderer* line;
+        const RopeLine* rope = nullptr;
     };
     std::vector<Item> items;
     for (auto& o : engine.objects()) {
@@ -463,6 +526,8 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
                 items.push_back({s->sortingOrder, s, nullptr});
             if (auto* l = dynamic_cast<const LineRenderer*>(c.get()))
                 items.push_back({l->sortingOrder, nullptr, l});
+            if (auto* r = dynamic_cast<const RopeLine*>(c.get()))
+                items.push_back({r->sortingOrder, nullptr, nullptr, r});
         }
     }
     std::stable_sort(items.begin(), items.end(),
@@ -496,6 +561,29 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
                   vTop = 1.0f - vBottom; // image rows run top down
             const SDL_FPoint uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
             drawQuad(renderer_, tex, px, uv, toSdl(s->color));
+            continue;
+        }
+
+        if (const RopeLine* rope = item.rope) {
+            std::vector<SDL_FPoint> pts;
+            for (Vec2 p : rope->points()) {
+                SDL_FPoint q = view.toPixel(p);
+                if (!finite(q) || far(q)) continue; // a rope never reaches that far in a level
+                if (pts.empty() || std::hypot(q.x - pts.back().x, q.y - pts.back().y) > 1e-3f)
+                    pts.push_back(q);
+            }
+            if (pts.size() < 2 || !(rope->width > 0.0f)) continue;
+            const Material* m = rope->material.get();
+            float half = std::clamp(rope->width * ppu * 0.5f, 0.5f, kFarPixels);
+            float repeats = m ? m->textureScale.x : 1.0f;
+            SDL_Texture* tex = nullptr;
+            if (m && !m->sprite.empty()) {
+                float length = 0.0f;
+                for (size_t i = 1; i < pts.size(); ++i)
+                    length += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+                tex = images_->texture(m->sprite, length / std::max(repeats, 1e-3f), 2.0f * half);
+            }
+            drawTexturedStrip(renderer_, tex, pts, half, repeats, toSdl(m ? m->color : Color{}));
             continue;
         }
 
