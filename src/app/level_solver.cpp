@@ -27,6 +27,7 @@ constexpr int kBackOnPlatform = 30;  // frames after the release before a rest t
 constexpr float kStillSpeed = 0.05f; // units/s: lying still on the platform
 constexpr float kStillSpin = 1.0f;   // degrees/s
 constexpr int kCutSettleFrames = 240; // a cut that has not counted by then prepares a throw
+constexpr int kLaterCountFrames = 300; // how long a counted move may take to finish the level
 
 bool won(const GameManager* gm) {
     return gm && gm->checkCount > 0 && gm->countCheck == gm->checkCount;
@@ -407,8 +408,11 @@ PlayResult play(const std::string& scene, const std::vector<Swipe>& swipes,
         result.outcomes.push_back(outcome);
         if (d.winFrame() >= 0 || static_cast<int>(i) == stopAfter) break;
     }
-    // The count of the last throw may land in the frame after it rested.
-    result.won = d.finish(2);
+    // The count of the last throw may land in the frame after it rested, and what a counted move
+    // set going may count the rest later (a woolen ball that a stuck knife pushes into its goal).
+    const bool lastCounted =
+        !result.outcomes.empty() && result.outcomes.back() == ThrowOutcome::Counted;
+    result.won = d.finish(lastCounted ? kLaterCountFrames : 2);
     result.winFrame = d.winFrame();
     result.events = std::move(d.events());
     return result;

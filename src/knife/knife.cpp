@@ -208,6 +208,9 @@ void Knife::onTriggerEnter(host::Collider& other) {
 }
 
 void Knife::onCollisionEnter(host::Collision& collision) {
+    // A stuck knife is done with the attempt: riding a knocked-over prop onto the knife floor it
+    // must not take the floor contact from the throwable that comes after it.
+    if (isStuck) return;
     if (!collision.gameObject || collision.gameObject->tag != "WTF") return;
     GameManager* gm = GameManager::Instance.get();
     if (!gm || gm->FloorCheckOnce()) return;

@@ -504,6 +504,22 @@ TEST_F(KnifeLevel, KnifeFloorDoesNothingOnceTheFloorWasAlreadyTouched) {
     EXPECT_EQ(gm().missedAttempts, 0);
 }
 
+TEST_F(KnifeLevel, AStuckKnifeRidingAPropOntoTheKnifeFloorLeavesTheFloorToTheNextThrowable) {
+    start();
+    gm().CanThrow() = false;
+    aim(8.05f, 2.69f, 3.5f); // low into the mailbox, which falls with it, the knife first
+    ASSERT_TRUE(session->runUntil([&] { return gm().CountCheck() == 1; }, 5));
+    host::GameObject& box = object("MailBox");
+    ASSERT_TRUE(session->runUntil([&] { return box.position().y < kFloorTop + 0.8f; }, 240));
+    session->runFrames(60);
+    ASSERT_EQ(knifeObject()->parent(), &box);
+    EXPECT_LT(knifeObject()->position().y, kFloorTop + 0.6f); // down on the floor with it
+    EXPECT_FALSE(gm().FloorCheckOnce());
+    EXPECT_FALSE(k().isGrounded);
+    EXPECT_EQ(logs("Knife..."), 0);
+    EXPECT_EQ(gm().missedAttempts, 0);
+}
+
 TEST_F(KnifeLevel, KnifeNBaconLevelSpawnsTheBaconAfterTheFirstStuckKnife) {
     start("knife_n_bacon");
     gm().CanThrow() = false;
