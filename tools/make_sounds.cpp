@@ -352,6 +352,36 @@ Buffer miss() {
     return finishOneShot(std::move(b), 0.6, 0.002, 0.05);
 }
 
+// A rope cut: a short rising swish of air, then a bright snip and the slack rope's falling twang.
+Buffer cut() {
+    constexpr double kLengthS = 0.28;
+    constexpr double kSnipAtS = 0.07; // end of the swish, where the blade meets the rope
+    Buffer b(samplesFor(kLengthS));
+    Noise noise(0xC07C07u);
+    Svf air, snip;
+    double phase = 0.0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        const double t = timeOf(i);
+        double s = 0.0;
+        if (t < kSnipAtS) {
+            const double u = t / kSnipAtS;
+            s += 0.6 * u * u * air.process(noise.white(), 1200.0 + 3800.0 * u, 1.4).band;
+        }
+        if (t >= kSnipAtS) {
+            const double k = t - kSnipAtS;
+            // The snip: a high click of filtered noise and a short metallic ping.
+            s += 1.1 * snip.process(noise.white(), 5200.0, 1.2).band * std::exp(-k / 0.004);
+            s += 0.35 * sine(3100.0, k) * std::exp(-k / 0.012);
+            // The twang: a low tone sliding down as the cut ends spring apart.
+            const double hz = 180.0 + 260.0 * std::exp(-k / 0.03);
+            phase += kTwoPi * hz / kRateHz;
+            s += 0.5 * std::sin(phase) * std::exp(-k / 0.06);
+        }
+        b[i] = s;
+    }
+    return finishOneShot(std::move(b), 0.7, 0.002, 0.03);
+}
+
 // ---- Music ----
 
 // 6 bars of 3/4 at 90 bpm = exactly 12 s. Rendered circularly, so every tail that runs past
@@ -558,6 +588,7 @@ int main(int argc, char** argv) {
         {"miss.wav", miss},
         {"music1.wav", musicBoxTune},
         {"music2.wav", walkingTune},
+        {"cut.wav", cut},
     };
     for (const Clip& clip : clips) {
         const Buffer samples = clip.make();

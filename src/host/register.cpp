@@ -5,6 +5,7 @@
 #include "host/draw/animation.hpp"
 #include "host/draw/camera.hpp"
 #include "host/draw/renderers.hpp"
+#include "host/draw/trail.hpp"
 #include "host/physics/components.hpp"
 #include "host/ui/canvas.hpp"
 #include "host/ui/widgets.hpp"
@@ -23,6 +24,7 @@ void registerHostTypes() {
     t.component<Camera>("Camera");
     t.component<SpriteRenderer>("SpriteRenderer");
     t.component<LineRenderer>("LineRenderer");
+    t.component<TrailRenderer>("TrailRenderer");
     t.component<Animation>("Animation");
     t.component<SoundSource>("SoundSource");
     t.component<RectWidget>("RectWidget");

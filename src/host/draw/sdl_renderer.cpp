@@ -11,6 +11,7 @@
 #include "host/draw/image_cache.hpp"
 #include "host/draw/renderers.hpp"
 #include "host/draw/text_cache.hpp"
+#include "host/draw/trail.hpp"
 #include "host/log.hpp"
 #include "host/rope/rope_line.hpp"
 #include "host/scene/game_object.hpp"
@@ -515,6 +516,7 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
         int order;
         const SpriteRenderer* sprite;
         const LineRenderer* line;
+        const TrailRenderer* trail = nullptr;
         const RopeLine* rope = nullptr;
     };
     std::vector<Item> items;
@@ -527,7 +529,9 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
             if (auto* l = dynamic_cast<const LineRenderer*>(c.get()))
                 items.push_back({l->sortingOrder, nullptr, l});
             if (auto* r = dynamic_cast<const RopeLine*>(c.get()))
-                items.push_back({r->sortingOrder, nullptr, nullptr, r});
+                items.push_back({r->sortingOrder, nullptr, nullptr, nullptr, r});
+            if (auto* t = dynamic_cast<const TrailRenderer*>(c.get()))
+                items.push_back({t->sortingOrder, nullptr, nullptr, t});
         }
     }
     std::stable_sort(items.begin(), items.end(),
@@ -561,6 +565,21 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
                   vTop = 1.0f - vBottom; // image rows run top down
             const SDL_FPoint uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
             drawQuad(renderer_, tex, px, uv, toSdl(s->color));
+            continue;
+        }
+        if (const TrailRenderer* t = item.trail) {
+            // A triangle strip of left/right pairs, newest point first.
+            std::vector<SDL_Vertex> verts;
+            for (const TrailRenderer::Vertex& v : t->ribbon())
+                verts.push_back({view.toPixel(v.position), toSdl(v.color), {0, 0}});
+            std::vector<int> idx;
+            for (int i = 0; i + 3 < static_cast<int>(verts.size()); i += 2)
+                idx.insert(idx.end(), {i, i + 1, i + 2, i + 1, i + 3, i + 2});
+            if (!idx.empty() && std::none_of(verts.begin(), verts.end(), [](const SDL_Vertex& v) {
+                    return !finite(v.position) || far(v.position);
+                }))
+                SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
+                                   idx.data(), static_cast<int>(idx.size()));
             continue;
         }
 
