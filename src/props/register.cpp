@@ -8,6 +8,7 @@
 #include "props/fire_balloon.hpp"
 #include "props/ice.hpp"
 #include "props/ice_trigger.hpp"
+#include "props/restore_pose.hpp"
 #include "props/saw.hpp"
 #include "props/stick.hpp"
 #include "props/ventilator.hpp"
@@ -27,6 +28,7 @@ void registerPropTypes() {
     t.component<FireBalloon>("FireBalloon");
     t.component<Ice>("Ice");
     t.component<IceTrigger>("IceTrigger");
+    t.component<RestorePose>("RestorePose");
     t.component<Saw>("Saw");
     t.component<Stick>("Stick");
     t.component<Ventilator>("Ventilator");
