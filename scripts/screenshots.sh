@@ -1,6 +1,7 @@
 #!/bin/sh
-# Renders the screens a release is checked by: the first level, a mid-game level and the final
-# scene, at every screen shape the game is tested on, in English and in Chinese.
+# Renders the screens a release is checked by: the first level, a mid-game level, knife levels
+# and the final scene, at every screen shape the game is tested on, in English and in Chinese;
+# and knife levels played by their recorded solutions, just after the knife has stuck.
 # Usage: scripts/screenshots.sh [OUT_DIR] [BINARY]   (default: build/screenshots, build/release/tossaro)
 set -eu
 cd "$(dirname "$0")/.."
@@ -9,11 +10,22 @@ bin=${2:-build/release/tossaro}
 mkdir -p "$out"
 for lang in en zh-CN; do
     for size in 540x960 540x1170 720x1600 768x1024 1280x720; do
-        for scene in level01 level08 final; do
+        for scene in level01 level08 level16 level20 level24 final; do
             # 90 frames: past the first-frame placements and the title's entrance.
             "$bin" --headless --scene "$scene" --frames 90 --size "$size" --lang "$lang" \
                 --screenshot "$out/$scene-$size-$lang.png" >/dev/null 2>&1
         done
+    done
+done
+# Frames after the last recorded release at which the knife has just stuck (before the win card).
+for lang in en zh-CN; do
+    for shot in level16:44 level19:27 level21:47 level25:60; do
+        scene=${shot%%:*}
+        after=${shot#*:}
+        last=$(grep -o '"frame":[0-9]*' "content/solution/$scene.json" | tail -1 | cut -d: -f2)
+        "$bin" --headless --scene "$scene" --input "content/solution/$scene.json" \
+            --frames $((last + after)) --lang "$lang" \
+            --screenshot "$out/$scene-stuck-$lang.png" >/dev/null 2>&1
     done
 done
 echo "screenshots in $out"
