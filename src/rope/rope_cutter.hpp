@@ -19,7 +19,8 @@ namespace tossaro {
 
 class RopeCutter final : public host::Component {
 public:
-    bool useTouch = false; // follow the first touch; otherwise the mouse while its left button is held
+    /// Follow the first touch; otherwise follow the mouse while its left button is held.
+    bool useTouch = false;
     host::SoundClipPtr cutSound;
     host::Prefab cutFX; // optional, spawned at the cut link and removed after kFxSeconds
     bool limitCutCount = false;
@@ -40,10 +41,10 @@ public:
     /// Rope holder identity -> cuts on that rope after its first one. Never cleared.
     std::unordered_map<int32_t, int32_t> ropeHash;
 
-    static constexpr float kCutSpacing = 0.2f;   // seconds between two cuts
-    static constexpr float kTrailDelay = 0.05f;  // seconds after a press before the trail shows
-    static constexpr float kFxSeconds = 1.0f;    // lifetime of a spawned effect copy
-    static constexpr float kDepth = -1.0f;       // z of the cutter while it follows the pointer
+    static constexpr float kCutSpacing = 0.2f;  // seconds between two cuts
+    static constexpr float kTrailDelay = 0.05f; // seconds after a press before the trail shows
+    static constexpr float kFxSeconds = 1.0f;   // lifetime of a spawned effect copy
+    static constexpr float kDepth = -1.0f;      // z of the cutter while it follows the pointer
 
     void visit(host::Fields& f) override;
     void onFirstFrame() override;

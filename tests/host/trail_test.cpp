@@ -138,7 +138,8 @@ TEST_P(TrailDrawing, TheRendererDrawsTheRibbonInSortingOrder) {
         Vec2 p = engine->worldToScreen(world);
         int row = img.height - 1 - static_cast<int>(std::floor(p.y));
         size_t i = (static_cast<size_t>(row) * static_cast<size_t>(img.width) +
-                    static_cast<size_t>(std::floor(p.x))) * 3;
+                    static_cast<size_t>(std::floor(p.x))) *
+                   3;
         return std::array<int, 3>{img.rgb[i], img.rgb[i + 1], img.rgb[i + 2]};
     };
     EXPECT_GT(at({-0.2f, 0.0f})[0], 200) << "the trail near its head";

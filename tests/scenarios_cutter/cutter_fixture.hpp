@@ -32,7 +32,7 @@ constexpr float kLinkSpacing = 0.5f; // world units, centre to centre
 constexpr float kLinkLength = 0.3f;
 constexpr float kLinkThickness = 0.16f;
 constexpr float kCutterRadius = 0.12f;
-constexpr float kTrailTime = 0.2f; // seconds
+constexpr float kTrailTime = 0.2f;              // seconds
 const host::Vec3 kCutterRest{3.0f, 4.0f, 0.0f}; // where the cutter waits, away from every rope
 
 /// Local x of link i (1-based) of an n-link rope centred on its holder.
@@ -62,7 +62,8 @@ inline json rope(const std::string& holder, float y, int n, json extra = json::a
     for (int i = 1; i <= n; ++i)
         children.push_back(link("chain " + std::to_string(i), {linkX(i, n), 0.0f},
                                 i == 1 ? "" : holder + "/chain " + std::to_string(i - 1)));
-    return {{"name", holder}, {"position", {0.0f, y}}, {"components", extra}, {"children", children}};
+    return {
+        {"name", holder}, {"position", {0.0f, y}}, {"components", extra}, {"children", children}};
 }
 
 /// The cutter: a small kinematic trigger circle with a trail and a sound player; `options` are
@@ -72,13 +73,14 @@ inline json cutterObject(const json& options = json::object()) {
     c.update(options);
     return {{"name", "Cutter"},
             {"position", {kCutterRest.x, kCutterRest.y}},
-            {"components", json::array({
-                               {{"type", "Rigidbody"}, {"bodyType", "Kinematic"}},
-                               {{"type", "CircleCollider"}, {"radius", kCutterRadius}, {"isTrigger", true}},
-                               {{"type", "TrailRenderer"}, {"time", kTrailTime}},
-                               {{"type", "SoundSource"}, {"label", "cutSource"}},
-                               c,
-                           })}};
+            {"components",
+             json::array({
+                 {{"type", "Rigidbody"}, {"bodyType", "Kinematic"}},
+                 {{"type", "CircleCollider"}, {"radius", kCutterRadius}, {"isTrigger", true}},
+                 {{"type", "TrailRenderer"}, {"time", kTrailTime}},
+                 {{"type", "SoundSource"}, {"label", "cutSource"}},
+                 c,
+             })}};
 }
 
 struct Content {
@@ -98,11 +100,12 @@ protected:
     /// Opens a scene of the camera and these objects; runs until cuts are possible (game time
     /// past the first 0.2 s spacing).
     void open(const std::vector<json>& objects) {
-        json scene = {{"objects", json::array({{{"name", "Main Camera"},
-                                                {"tag", "MainCamera"},
-                                                {"position", {0, 0, -10}},
-                                                {"components", json::array({{{"type", "Camera"},
-                                                                             {"orthographicSize", 5}}})}}})}};
+        json scene = {
+            {"objects", json::array({{{"name", "Main Camera"},
+                                      {"tag", "MainCamera"},
+                                      {"position", {0, 0, -10}},
+                                      {"components", json::array({{{"type", "Camera"},
+                                                                   {"orthographicSize", 5}}})}}})}};
         for (const json& o : objects)
             scene["objects"].push_back(o);
         content.c.scene("lab", scene.dump());

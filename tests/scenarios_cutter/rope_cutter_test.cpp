@@ -98,7 +98,8 @@ class PerRopeLimit : public CutterTest, public ::testing::WithParamInterface<Per
 
 TEST_P(PerRopeLimit, EachRopeTakesAtMostItsLimitAndAlwaysOne) {
     open({rope("Rope A", 0.0f, 5), rope("Rope B", -2.0f, 5),
-          cutterObject({{"limitCutPerObject", true}, {"maxCutPerObject", GetParam().maxCutPerObject}})});
+          cutterObject(
+              {{"limitCutPerObject", true}, {"maxCutPerObject", GetParam().maxCutPerObject}})});
     auto a = links("Rope A"), b = links("Rope B");
     for (int i = 1; i <= 4; ++i)
         swipeDownAt(linkX(i, 5));
@@ -128,7 +129,7 @@ struct TotalCase {
     bool limitCutCount;
     int maxCutCount;
     int cuts;
-    int cutCount;         // the counter afterwards
+    int cutCount; // the counter afterwards
     int maxAfterFirstFrame;
 };
 class TotalLimit : public CutterTest, public ::testing::WithParamInterface<TotalCase> {};
@@ -184,7 +185,8 @@ TEST_P(Ignored, OnlySolidRopeLinksUnderAHolderWithAHingeAreCut) {
 }
 
 json oddHolder(json child) {
-    return json::array({{{"name", "Odd"}, {"position", {0, 2}}, {"children", json::array({child})}}});
+    return json::array(
+        {{{"name", "Odd"}, {"position", {0, 2}}, {"children", json::array({child})}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +215,8 @@ TEST_P(Follow, FollowsTheMouseOrWithUseTouchTheFirstTouch) {
     uint64_t f = session->frame();
     Vec2 first{1.0f, -2.0f}, second{-1.5f, 1.0f};
     for (size_t i = 0; i < c.events.size(); ++i) {
-        tossaro::ScriptedEvent e = tossaro::pointerAt(f, c.events[i].first, i == 0 ? first : second);
+        tossaro::ScriptedEvent e =
+            tossaro::pointerAt(f, c.events[i].first, i == 0 ? first : second);
         e.event.touchId = c.events[i].second;
         session->input().add(e);
     }
@@ -231,13 +234,15 @@ TEST_P(Follow, FollowsTheMouseOrWithUseTouchTheFirstTouch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cutter, Follow,
-    ::testing::Values(FollowCase{"mouse", false, {{InputEvent::Type::Press, 0}}, true},
-                      FollowCase{"mouse_ignores_a_touch", false, {{InputEvent::Type::TouchDown, 0}}, false},
-                      FollowCase{"touch", true, {{InputEvent::Type::TouchDown, 0}}, true},
-                      FollowCase{"touch_the_first_of_two", true,
-                                 {{InputEvent::Type::TouchDown, 3}, {InputEvent::Type::TouchDown, 1}},
-                                 true},
-                      FollowCase{"touch_ignores_the_mouse", true, {{InputEvent::Type::Press, 0}}, false}),
+    ::testing::Values(
+        FollowCase{"mouse", false, {{InputEvent::Type::Press, 0}}, true},
+        FollowCase{"mouse_ignores_a_touch", false, {{InputEvent::Type::TouchDown, 0}}, false},
+        FollowCase{"touch", true, {{InputEvent::Type::TouchDown, 0}}, true},
+        FollowCase{"touch_the_first_of_two",
+                   true,
+                   {{InputEvent::Type::TouchDown, 3}, {InputEvent::Type::TouchDown, 1}},
+                   true},
+        FollowCase{"touch_ignores_the_mouse", true, {{InputEvent::Type::Press, 0}}, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CutterTest, TheTrailVanishesOnReleaseAndReturnsAFractionOfASecondAfterAPress) {
@@ -315,7 +320,6 @@ TEST_F(CutterTest, TheEffectCopyAppearsAtTheLinkAndGoesASecondLater) {
     session->runFrames(5);
     EXPECT_EQ(countNamed("CutFX"), 0u);
 }
-
 
 // A rope drawn as one line through its links.
 class Split : public CutterTest, public ::testing::WithParamInterface<bool> {
