@@ -1,5 +1,7 @@
 #include "rope/rope_cutter.hpp"
 
+#include "game/game_manager.hpp"
+
 #include <string>
 
 #include "host/draw/renderers.hpp"
@@ -35,6 +37,15 @@ void RopeCutter::onFirstFrame() {
 
     if (host::TrailRenderer* trail = trailRend.get()) trailRendTime = trail->time;
     if (!limitCutCount) maxCutCount = cutCount + 1;
+    // With a cutter in the level, a throw must begin on the throwable.
+    if (GameManager* gm = GameManager::Instance.get()) gm->cutterPresent = true;
+    park();
+}
+
+void RopeCutter::park() {
+    // Out of every rope's way: the trigger area leaves what it was on while not cutting, so a
+    // link it was released on is not cut when the next press moves it elsewhere.
+    if (host::GameObject* self = tr.get()) self->setPosition({kParkX, kParkY, kDepth});
 }
 
 void RopeCutter::update() {
@@ -46,7 +57,9 @@ void RopeCutter::update() {
     // With no touch down, the primary pointer is the left mouse button.
     bool pressed = useTouch ? in.touchCount() > 0 : in.touches().empty() && in.pointerHeld();
     if (!pressed) {
+        if (cutting) park();
         cutting = false;
+        throwPress_ = false;
         if (trail) trail->time = 0.0f;
         dragEndTime = now;
         return;
@@ -63,6 +76,14 @@ void RopeCutter::update() {
     host::Camera* camera = cam.get();
     host::Vec2 world =
         camera ? camera->screenToWorld(screen, e.screenWidth(), e.screenHeight()) : screen;
+    // A press that begins on the waiting throwable throws it: the cutter sits that one out.
+    if (in.pointerPressed())
+        if (GameManager* gm = GameManager::Instance.get())
+            throwPress_ = gm->CanThrow() && gm->PointerOnThrowable(world);
+    if (throwPress_) {
+        if (trail) trail->time = 0.0f;
+        return;
+    }
     if (host::GameObject* self = tr.get()) self->setPosition({world.x, world.y, kDepth});
     cutting = true;
 

@@ -45,11 +45,17 @@ public:
     static constexpr float kTrailDelay = 0.05f; // seconds after a press before the trail shows
     static constexpr float kFxSeconds = 1.0f;   // lifetime of a spawned effect copy
     static constexpr float kDepth = -1.0f;      // z of the cutter while it follows the pointer
+    // Where the cutter waits between swipes: far below the level, out of every rope's way.
+    static constexpr float kParkX = 0.0f, kParkY = -1000.0f;
 
     void visit(host::Fields& f) override;
     void onFirstFrame() override;
     void update() override;
     void onTriggerExit(host::Collider& other) override;
+
+private:
+    void park();
+    bool throwPress_ = false; // the press being held began on the throwable: it is a throw
 };
 
 } // namespace tossaro

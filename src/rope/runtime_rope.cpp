@@ -1,5 +1,6 @@
 #include "rope/runtime_rope.hpp"
 
+#include "game/game_manager.hpp"
 #include "host/content/template_asset.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
@@ -47,6 +48,9 @@ void RuntimeRope::visit(host::Fields& f) {
     f.field("ropeWidth", ropeWidth);
     f.require(ropeWidth <= 1e4f, "ropeWidth", "must be at most 10000");
     f.field("buildOnStart", buildOnStart);
+    f.field("rebuildOnReset", rebuildOnReset);
+    f.field("hangBody", hangBody);
+    f.field("hangAnchor", hangAnchor);
 }
 
 void RuntimeRope::onFirstFrame() {
@@ -60,10 +64,66 @@ void RuntimeRope::onFirstFrame() {
         }
         rope.prepareStock(chainObject, kStockCount);
     }
-    if (buildOnStart) buildRequested();
+    if (!buildOnStart) return;
+    buildRequested();
+    if (!rebuildOnReset) return;
+    if (GameManager* gm = GameManager::Instance.get()) {
+        gm->AttemptReset.add(this, [this] { Relay(); });
+        subscribed_ = true;
+    }
+}
+
+void RuntimeRope::onDestroy() {
+    if (!subscribed_) return;
+    if (GameManager* gm = GameManager::Instance.get()) gm->AttemptReset.remove(this);
+    subscribed_ = false;
+}
+
+void RuntimeRope::Relay() {
+    if (host::HingeJoint* h = hanger_.get()) engine().destroyComponent(h);
+    hanger_ = {};
+    for (host::Ref<host::GameObject>& holder : built_)
+        if (host::GameObject* o = holder.get()) engine().destroy(o);
+    built_.clear();
+    // What cuts left of the level's ropes: far pieces and broken links.
+    for (const auto& o : engine().objects())
+        if (!o->parent() && !o->destroyRequested() &&
+            (o->name == "new part" || o->name == "Broken Chains Holder"))
+            engine().destroy(o.get());
+    buildRequested();
+}
+
+host::Sequence RuntimeRope::HangWhenLaid(host::Ref<host::GameObject> holder) {
+    for (;;) {
+        co_await host::nextFrame();
+        host::GameObject* h = holder.get();
+        if (!h || h->destroyRequested()) co_return;
+        const host::RopeTethers* tethers = h->getComponent<host::RopeTethers>();
+        if (tethers && tethers->laid) break;
+    }
+    host::GameObject* h = holder.get();
+    host::GameObject* hanging = hangBody.get();
+    if (!h || h->children().empty() || !hanging) co_return;
+    host::GameObject* last = h->children().back();
+    auto* lastBody = last->getComponent<host::Rigidbody>();
+    if (!lastBody || !hanging->getComponent<host::Rigidbody>()) {
+        host::log::warning("RuntimeRope on \"" + gameObject().path() + "\": hangBody \"" +
+                           hanging->path() + "\" or the rope's last link has no body to join");
+        co_return;
+    }
+    // A joint is made as it is added: joined to the world until it is attached again.
+    auto* hinge = hanging->addComponent<host::HingeJoint>();
+    hinge->detach();
+    hinge->anchor = hangAnchor;
+    hinge->connectedBody = host::Ref<host::Rigidbody>(lastBody);
+    hinge->autoConfigureConnectedAnchor = true;
+    hinge->attach(2);
+    hanger_ = host::Ref<host::HingeJoint>(hinge);
 }
 
 void RuntimeRope::update() {
+    // Level ropes do not answer the development keys.
+    if (buildOnStart) return;
     const host::Input& in = engine().input();
     if (in.keyPressed(host::Key::C) && !buildRequested()) return;
     if (in.keyPressed(host::Key::R)) rope.removeLastRope();
@@ -123,6 +183,10 @@ void RuntimeRope::Create() {
     if (connectToB) prepare(pointB.get());
     host::GameObject* holder = engine().createObject("Chains Holder");
     chainsHolder = holder;
+    if (buildOnStart) {
+        built_.emplace_back(holder);
+        if (hangBody) startSequence(HangWhenLaid(host::Ref<host::GameObject>(holder)));
+    }
     startSequence(rope.buildRope(holder, chainObject, pointA.get(), pointB.get(), lockFirstChain,
                                  lockLastChain, connectToA, connectToB, hideEndChains,
                                  useLineRenderer, ropeMat, ropeWidth, delay));

@@ -45,6 +45,21 @@ TEST_F(CutterTest, CutsALinkWhenItLeavesItNotWhenItEnters) {
     EXPECT_NEAR(cutter().lastCutTime, engine().clock().time(), 0.2f);
 }
 
+TEST_F(CutterTest, ALinkTheSwipeEndedOnIsNotCutByTheNextPressElsewhere) {
+    open({rope("Rope A", 0.0f, 5), cutterObject()});
+    auto a = links("Rope A");
+    uint64_t f = session->frame();
+    session->press(f, {0.0f, 0.6f});
+    session->move(f + 4, {0.0f, 0.0f}); // into "chain 3", and let go there
+    session->release(f + 8, {0.0f, 0.0f});
+    session->runFrames(30);
+    EXPECT_EQ(cutCount(a), 0);
+    swipe({3.0f, 3.0f}, {3.5f, 3.0f}); // a swipe far from the rope
+    EXPECT_EQ(cutCount(a), 0) << "the cutter left the link while it was not cutting";
+    swipeDownAt(0.0f); // and the link is still there to cut
+    EXPECT_TRUE(isCut(*a[2]));
+}
+
 // One vertical swipe through two ropes, 0.6 apart: fast, it leaves the second 0.1 s after the
 // first; slowly, 0.5 s after.
 struct SpacingCase {
@@ -228,7 +243,9 @@ TEST_P(Follow, FollowsTheMouseOrWithUseTouchTheFirstTouch) {
         EXPECT_NEAR(at.y, first.y, 1e-3f);
         EXPECT_EQ(at.z, -1.0f);
     } else {
-        EXPECT_EQ(at, kCutterRest);
+        // Parked out of every rope's way, where it waits between swipes.
+        EXPECT_EQ(at.x, RopeCutter::kParkX);
+        EXPECT_EQ(at.y, RopeCutter::kParkY);
     }
 }
 

@@ -335,6 +335,7 @@ Sequence RopeBuilder::buildRope(GameObject* holderPtr, const Prefab& linkRef, Ga
         if (RopeLine* rl = line.get()) rl->addLink(l);
         previous = Ref<GameObject>(l);
     }
+    if (RopeTethers* t = tetherRef.get()) t->laid = true;
 }
 
 void RopeBuilder::removeLastRope() {

@@ -39,6 +39,8 @@ public:
         Ref<DistanceJoint> toStart, toEnd; // empty when that end is not held
     };
     std::vector<Link> links; // in rope order
+    /// Every link is laid and the ends are fastened: the laying sequence has ended normally.
+    bool laid = false;
 
     void fixedUpdate() override;
 };
