@@ -603,7 +603,16 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
     constexpr int kMostMoves = 8; // more checks than any level asks for
     while (static_cast<int>(solution.swipes.size()) < kMostMoves) {
         std::vector<Pick> picks; // the moves that count this check, in play order
-        if (std::optional<Pick> t = bestThrow(scene, solution.swipes, options, solution.trials)) {
+        // Only when a throwable comes to the platform after the moves so far: a level whose
+        // last throwable is spent may still be won by cuts.
+        std::vector<Swipe> probe = solution.swipes;
+        probe.push_back({0.0f, 0.0f, 0});
+        PlayResult ready = play(scene, probe, po, static_cast<int>(probe.size()) - 1);
+        const bool canThrow = ready.outcomes.size() == probe.size() &&
+                              ready.outcomes.back() != ThrowOutcome::NotReady;
+        std::optional<Pick> t;
+        if (canThrow) t = bestThrow(scene, solution.swipes, options, solution.trials);
+        if (t) {
             picks.push_back(*t);
         } else {
             if (cuts.empty()) cuts = cutCandidates(scene, solution.swipes, po);
