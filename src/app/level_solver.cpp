@@ -188,12 +188,16 @@ public:
     Throwable waitReady() {
         for (int i = 0; i < options_.settleFrames; ++i) {
             session_->runFrames(1);
-            GameManager* gm = GameManager::Instance.get();
-            if (!gm || !gm->IsStarted() || !gm->CanThrow()) continue;
-            Throwable t = waiting(*gm);
-            if (t && still(t)) return t;
+            if (Throwable t = readyNow()) return t;
         }
         return {};
+    }
+    /// The throwable that lies still on the platform and may be thrown now, if any.
+    Throwable readyNow() const {
+        GameManager* gm = GameManager::Instance.get();
+        if (!gm || !gm->IsStarted() || !gm->CanThrow()) return {};
+        Throwable t = waiting(*gm);
+        return t && still(t) ? t : Throwable{};
     }
 
     /// Follows a throw whose press is at `pressFrame` until its outcome is known.
@@ -376,12 +380,18 @@ PlayResult play(const std::string& scene, const std::vector<Swipe>& swipes,
     if (!d.ok()) return result;
     d.start();
     for (size_t i = 0; i < swipes.size(); ++i) {
-        Throwable ready = d.waitReady();
-        if (!ready) {
-            result.outcomes.push_back(ThrowOutcome::NotReady);
-            break;
-        }
         const Swipe& s = swipes[i];
+        // A throw waits for its throwable; a later cut needs none and counts its delay from the
+        // end of the move before it (the first move of a level waits for the throwable anyway,
+        // so that every play has the same start).
+        Throwable ready;
+        if (!s.isCut() || i == 0) {
+            ready = d.waitReady();
+            if (!ready && !s.isCut()) {
+                result.outcomes.push_back(ThrowOutcome::NotReady);
+                break;
+            }
+        }
         uint64_t press = d.session().frame() + static_cast<uint64_t>(std::max(0, s.delay));
         std::vector<ScriptedEvent> swipe;
         ThrowOutcome outcome;
@@ -764,17 +774,30 @@ std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<Scripted
             events.begin() + static_cast<long>(i), events.end(),
             [](const ScriptedEvent& e) { return e.event.type == Type::Release && e.world; });
         if (release == events.end()) break;
-        Throwable ready = d.waitReady();
-        if (!ready) break;
+        // Run to the press, noting when a throwable became ready: whether the press is a throw
+        // or a cut is known only there.
+        const int64_t moveStart = static_cast<int64_t>(d.session().frame());
+        int64_t readyFrame = -1;
+        Throwable ready = d.readyNow();
+        if (ready) readyFrame = moveStart;
+        while (d.session().frame() < press.frame) {
+            d.session().runFrames(1);
+            if (readyFrame < 0)
+                if (Throwable t = d.readyNow()) {
+                    ready = t;
+                    readyFrame = static_cast<int64_t>(d.session().frame());
+                }
+        }
         host::Vec2 drag = *release->world - *press.world;
         Swipe s;
         s.angleDeg = std::atan2(drag.y, drag.x) * 180.0f / kPi;
         s.length = drag.length();
-        s.delay = static_cast<int>(press.frame) - static_cast<int>(d.session().frame());
+        const bool firstMove = out.empty();
         GameManager* gm = GameManager::Instance.get();
         if (gm && !gm->PressStartsThrow(*press.world)) {
             // A cut: the link it crosses is the one nearest its middle at the press.
-            d.session().runFrames(static_cast<int>(press.frame - d.session().frame()));
+            const int64_t base = firstMove && readyFrame >= 0 ? readyFrame : moveStart;
+            s.delay = static_cast<int>(static_cast<int64_t>(press.frame) - base);
             host::Vec2 middle = host::lerp(*press.world, *release->world, 0.5f);
             std::vector<host::GameObject*> ropes = ropesOf(d.session().engine());
             float nearest = 1e9f;
@@ -797,6 +820,8 @@ std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<Scripted
             d.followCut(press.frame, holdingLinks(d.session().engine()));
             continue;
         }
+        if (readyFrame < 0) break; // a throw with nothing to throw
+        s.delay = static_cast<int>(static_cast<int64_t>(press.frame) - readyFrame);
         out.push_back(s);
         d.follow(ready, press.frame);
     }
