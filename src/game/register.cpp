@@ -11,6 +11,7 @@
 #include "game/localized_text.hpp"
 #include "game/miss_cue.hpp"
 #include "game/quit_dialog.hpp"
+#include "game/scene_link.hpp"
 #include "game/screenshot_handler.hpp"
 #include "game/target_mark.hpp"
 #include "game/tutorial.hpp"
@@ -51,6 +52,7 @@ void registerGameTypes() {
         .method("StartThisShit", &AnimationEvent::StartThisShit);
     t.component<Tutorial>("Tutorial");
     t.component<FinalSceneTest>("FinalSceneTest").method("Replay", &FinalSceneTest::Replay);
+    t.component<SceneLink>("SceneLink").method("Open", &SceneLink::Open);
     t.component<QuitDialog>("QuitDialog");
     t.component<LocalizedText>("LocalizedText");
     t.component<MissCue>("MissCue");
