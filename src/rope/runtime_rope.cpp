@@ -82,14 +82,39 @@ void RuntimeRope::onDestroy() {
 void RuntimeRope::Relay() {
     if (host::HingeJoint* h = hanger_.get()) engine().destroyComponent(h);
     hanger_ = {};
-    for (host::Ref<host::GameObject>& holder : built_)
-        if (host::GameObject* o = holder.get()) engine().destroy(o);
+    // What cuts left of this component's ropes: their far pieces, and their broken links in the
+    // holder of broken links that every rope shares. Another rope's pieces stay: it may be one
+    // that is not laid again.
+    std::vector<host::GameObject*> leftovers, brokenHolders;
+    for (host::Ref<host::GameObject>& holder : built_) {
+        host::GameObject* h = holder.get();
+        if (!h) continue;
+        leftovers.push_back(h);
+        const auto* tethers = h->getComponent<host::RopeTethers>();
+        if (!tethers) continue;
+        for (const host::RopeTethers::Link& entry : tethers->links) {
+            host::GameObject* link = entry.link.get();
+            host::GameObject* piece = link ? link->parent() : nullptr;
+            if (!piece || piece == h || piece->parent()) continue;
+            if (piece->name == "new part") {
+                leftovers.push_back(piece);
+            } else if (piece->name == "Broken Chains Holder") {
+                leftovers.push_back(link);
+                brokenHolders.push_back(piece);
+            }
+        }
+    }
     built_.clear();
-    // What cuts left of the level's ropes: far pieces and broken links.
-    for (const auto& o : engine().objects())
-        if (!o->parent() && !o->destroyRequested() &&
-            (o->name == "new part" || o->name == "Broken Chains Holder"))
-            engine().destroy(o.get());
+    host::Engine& e = engine();
+    for (host::GameObject* o : leftovers)
+        if (!o->destroyRequested()) e.destroy(o);
+    for (host::GameObject* broken : brokenHolders) {
+        if (broken->destroyRequested()) continue;
+        bool empty = true;
+        for (host::GameObject* c : broken->children())
+            empty = empty && c->destroyRequested();
+        if (empty) e.destroy(broken);
+    }
     buildRequested();
 }
 
