@@ -4,6 +4,7 @@
 #include "rope_fixture.hpp"
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -172,6 +173,19 @@ TEST_F(KeyRope, APointsHolderGetsARopeBetweenNeighboursClosedByConnectEndPoints)
             pairs.insert(ends(*h, {p0, p1, p2}));
         EXPECT_EQ(pairs, c.ropes);
         EXPECT_EQ(ends(*built.back(), {p0, p1, p2}), c.last);
+        // Every end is fastened, also at a point that two ropes laid at once share.
+        std::map<std::string, int> expected;
+        for (const auto& [from, to] : c.ropes) {
+            ++expected[from];
+            ++expected[to];
+        }
+        for (const auto& [path, n] : expected) {
+            int fastened = 0;
+            for (const auto& comp : object(path).components())
+                if (auto* d = dynamic_cast<host::DistanceJoint*>(comp.get()); d && d->connectedBody)
+                    ++fastened;
+            EXPECT_EQ(fastened, n) << path;
+        }
     }
 }
 

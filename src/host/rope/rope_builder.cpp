@@ -230,11 +230,15 @@ Sequence RopeBuilder::buildRope(GameObject* holderPtr, const Prefab& linkRef, Ga
                 break;
             }
         Rigidbody* body = point.getComponent<Rigidbody>();
-        if (!free || !body) {
+        if (!body) {
             log::warning("Rope: end point \"" + point.path() +
-                         "\" has no free distance joint and body; that end is not fastened");
+                         "\" has no body to fasten to; that end is not fastened");
             return nullptr;
         }
+        // Ropes laid at the same time from a shared point (a ring of ropes) find its one free
+        // joint taken by whichever got there first: the later one gets a joint of its own, so
+        // that every end asked to be fastened is.
+        if (!free) free = point.addComponent<DistanceJoint>();
         body->setBodyType(BodyType::Kinematic);
         free->autoConfigureDistance = false;
         free->distance = kFastenDistance;
