@@ -7,6 +7,7 @@
 #include "host/draw/renderers.hpp"
 #include "host/draw/trail.hpp"
 #include "host/physics/components.hpp"
+#include "host/softbody/soft_body.hpp"
 #include "host/ui/canvas.hpp"
 #include "host/ui/widgets.hpp"
 
@@ -26,6 +27,7 @@ void registerHostTypes() {
     t.component<LineRenderer>("LineRenderer");
     t.component<TrailRenderer>("TrailRenderer");
     t.component<Animation>("Animation");
+    t.component<SoftBody>("SoftBody");
     t.component<SoundSource>("SoundSource");
     t.component<RectWidget>("RectWidget");
     t.component<Image>("Image");

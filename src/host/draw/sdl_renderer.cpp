@@ -15,6 +15,7 @@
 #include "host/log.hpp"
 #include "host/rope/rope_line.hpp"
 #include "host/scene/game_object.hpp"
+#include "host/softbody/soft_body.hpp"
 #include "host/services/ads.hpp"
 #include "host/ui/canvas.hpp"
 #include "host/ui/widgets.hpp"
@@ -518,6 +519,7 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
         const LineRenderer* line;
         const TrailRenderer* trail = nullptr;
         const RopeLine* rope = nullptr;
+        const SoftBody* soft = nullptr;
     };
     std::vector<Item> items;
     for (auto& o : engine.objects()) {
@@ -532,6 +534,8 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
                 items.push_back({r->sortingOrder, nullptr, nullptr, nullptr, r});
             if (auto* t = dynamic_cast<const TrailRenderer*>(c.get()))
                 items.push_back({t->sortingOrder, nullptr, nullptr, t});
+            if (auto* b = dynamic_cast<const SoftBody*>(c.get()))
+                items.push_back({b->sortingOrder, nullptr, nullptr, nullptr, nullptr, b});
         }
     }
     std::stable_sort(items.begin(), items.end(),
@@ -579,6 +583,72 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
                     return !finite(v.position) || far(v.position);
                 }))
                 SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
+                                   idx.data(), static_cast<int>(idx.size()));
+            continue;
+        }
+
+        if (const SoftBody* soft = item.soft) {
+            // The sprite over the deformed mesh. Each triangle is cut into a grid of smaller ones
+            // when an edge is longer than a cell may be (the software renderer's limit above).
+            const std::vector<SoftBody::Vertex>& mesh = soft->mesh();
+            const std::vector<int>& tris = soft->triangles();
+            if (mesh.empty()) continue;
+            std::vector<SDL_FPoint> px;
+            px.reserve(mesh.size());
+            for (const SoftBody::Vertex& v : mesh)
+                px.push_back(view.toPixel(v.position));
+            if (std::any_of(px.begin(), px.end(), [](SDL_FPoint p) { return !finite(p) || far(p); }))
+                continue;
+            SDL_Texture* tex = soft->sprite.empty()
+                                   ? nullptr
+                                   : images_->texture(soft->sprite, soft->size.x * ppu,
+                                                      soft->size.y * ppu);
+            SDL_Color colour = toSdl(soft->color);
+            std::vector<SDL_Vertex> verts;
+            std::vector<int> idx;
+            for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+                const int k[3] = {tris[t], tris[t + 1], tris[t + 2]};
+                if (std::any_of(k, k + 3, [&](int i) { return i < 0 || i >= int(mesh.size()); }))
+                    continue;
+                SDL_FPoint p[3], uv[3];
+                float longest = 0.0f;
+                for (int j = 0; j < 3; ++j) {
+                    p[j] = px[static_cast<size_t>(k[j])];
+                    Vec2 u = mesh[static_cast<size_t>(k[j])].uv;
+                    uv[j] = {u.x, u.y};
+                }
+                for (int j = 0; j < 3; ++j)
+                    longest = std::max(longest, std::hypot(p[(j + 1) % 3].x - p[j].x,
+                                                           p[(j + 1) % 3].y - p[j].y));
+                constexpr float kMaxCellPixels = 256.0f;
+                int cuts = static_cast<int>(std::clamp(std::ceil(longest / kMaxCellPixels), 1.0f, 64.0f));
+                // Barycentric grid: row a, column b, with a + b <= cuts.
+                auto at = [&](int a, int b) {
+                    float wa = float(a) / float(cuts), wb = float(b) / float(cuts),
+                          w0 = 1.0f - wa - wb;
+                    return SDL_Vertex{
+                        {w0 * p[0].x + wa * p[1].x + wb * p[2].x, w0 * p[0].y + wa * p[1].y + wb * p[2].y},
+                        colour,
+                        {w0 * uv[0].x + wa * uv[1].x + wb * uv[2].x,
+                         w0 * uv[0].y + wa * uv[1].y + wb * uv[2].y}};
+                };
+                int base = static_cast<int>(verts.size());
+                auto index = [&](int a, int b) { // rows of cuts + 1, cuts, ... vertices
+                    return base + a * (cuts + 1) - a * (a - 1) / 2 + b;
+                };
+                for (int a = 0; a <= cuts; ++a)
+                    for (int b = 0; a + b <= cuts; ++b)
+                        verts.push_back(at(a, b));
+                for (int a = 0; a < cuts; ++a)
+                    for (int b = 0; a + b < cuts; ++b) {
+                        idx.insert(idx.end(), {index(a, b), index(a + 1, b), index(a, b + 1)});
+                        if (a + b + 1 < cuts)
+                            idx.insert(idx.end(),
+                                       {index(a + 1, b), index(a + 1, b + 1), index(a, b + 1)});
+                    }
+            }
+            if (!idx.empty())
+                SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()),
                                    idx.data(), static_cast<int>(idx.size()));
             continue;
         }

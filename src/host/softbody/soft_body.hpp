@@ -66,7 +66,7 @@ public:
     /// The centre body, when there is one, is not among them; see centre().
     const std::vector<Ref<Rigidbody>>& bodies() const { return bodies_; }
     /// The centre body of the last build (empty without `centreBody` or before the first build).
-    Rigidbody* centre() const { return centre_.get(); }
+    Rigidbody* centre() const;
     /// Takes the small bodies away and builds them again around the object's current position.
     void rebuild();
     /// Called at the end of every build (the first one runs on the object's first frame, not on
