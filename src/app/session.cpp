@@ -19,6 +19,7 @@
 #include "props/animated_register.hpp"
 #include "props/register.hpp"
 #include "rope/register.hpp"
+#include "sandbox/register.hpp"
 #include "throwing/drag_object.hpp"
 #include "throwing/platform.hpp"
 
@@ -35,6 +36,7 @@ void registerAllTypes() {
     registerKnifeTypes();
     registerAnimatedPropTypes();
     registerRopeTypes();
+    registerSandboxTypes();
 }
 
 bool loadAdSettings(const std::string& contentDir, host::AdSettings& out, std::string& error) {

@@ -148,6 +148,7 @@ public:
     void field(const char* n, Ref<GameObject>&) override { unsupported(n); }
     void field(const char* n, std::vector<Ref<GameObject>>&) override { unsupported(n); }
     void field(const char* n, Prefab&) override { unsupported(n); }
+    void field(const char* n, std::vector<Prefab>&) override { unsupported(n); }
     void field(const char* n, SoundClipPtr&) override { unsupported(n); }
     void field(const char* n, std::vector<SoundClipPtr>&) override { unsupported(n); }
     void field(const char* n, AnimationClipPtr&) override { unsupported(n); }

@@ -58,6 +58,7 @@ public:
     virtual void field(const char* name, Ref<GameObject>& v) = 0;
     virtual void field(const char* name, std::vector<Ref<GameObject>>& v) = 0;
     virtual void field(const char* name, Prefab& v) = 0;
+    virtual void field(const char* name, std::vector<Prefab>& v) = 0;
     virtual void field(const char* name, SoundClipPtr& v) = 0;
     virtual void field(const char* name, std::vector<SoundClipPtr>& v) = 0;
     virtual void field(const char* name, AnimationClipPtr& v) = 0;

@@ -263,6 +263,13 @@ public:
             v = content_.prefab(assetName(*j, name, "a template name"));
         }
     }
+    void field(const char* name, std::vector<Prefab>& v) override {
+        if (const json* j = array(name)) {
+            v.clear();
+            for (auto& e : *j)
+                v.push_back(content_.prefab(assetName(e, name, "a template name")));
+        }
+    }
     void field(const char* name, SoundClipPtr& v) override {
         if (const json* j = get(name)) {
             if (j->is_null()) {
