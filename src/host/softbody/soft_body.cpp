@@ -17,6 +17,8 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kPickerSlack = 0.01f; // units the shape may drift before the picker is rebuilt
 constexpr float kCentreMassFactor = 2.0f; // centre body's mass over a ring body's
+constexpr float kMaxPressureLoss = 0.6f;  // area lost (of the rest area) that pushes hardest
+constexpr float kPressureDampingSeconds = 0.02f; // s: how far ahead the area is judged
 constexpr int kMinPoints = 6;
 constexpr int kMaxPoints = 64;
 constexpr float kMaxLength = 1e4f; // units, as the physics fields allow
@@ -73,8 +75,13 @@ void SoftBody::visit(Fields& f) {
     f.require(dampingRatio >= 0.0f && dampingRatio <= 1e6f, "dampingRatio",
               "must lie between 0 and 1000000");
     f.field("centreBody", centreBody);
+    f.field("pressure", pressure);
+    f.require(pressure >= 0.0f && pressure <= 1e4f, "pressure", "must lie between 0 and 10000");
     f.field("friction", friction);
     f.require(friction >= 0.0f && friction <= 1e6f, "friction", "must lie between 0 and 1000000");
+    f.field("linearDamping", linearDamping);
+    f.require(linearDamping >= 0.0f && linearDamping <= 1e6f, "linearDamping",
+              "must lie between 0 and 1000000");
     f.field("sortingOrder", sortingOrder);
     f.field("color", color);
 }
@@ -122,11 +129,12 @@ std::vector<Vec2> SoftBody::restRing() const {
         }
         return ring;
     }
-    // Box: evenly along the perimeter, counter-clockwise from the bottom-left corner.
+    // Box: evenly along the perimeter, counter-clockwise from the middle of the bottom, so that
+    // the ring is as symmetric as the box (a lopsided ring leans a stack over).
     const Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
     float perimeter = 4.0f * (hx + hy);
     for (int i = 0; i < n; ++i) {
-        float d = perimeter * static_cast<float>(i) / static_cast<float>(n);
+        float d = std::fmod(hx + perimeter * static_cast<float>(i) / static_cast<float>(n), perimeter);
         for (int side = 0; side < 4; ++side) {
             float len = side % 2 == 0 ? 2.0f * hx : 2.0f * hy;
             if (d <= len || side == 3) {
@@ -178,6 +186,8 @@ void SoftBody::build() {
         // A ring of free-spinning circles would roll the body along like ball bearings.
         rb->fixedRotation = true;
         e.physics().setFixedRotation(rb->body(), true);
+        rb->linearDamping = linearDamping;
+        e.physics().setDamping(rb->body(), linearDamping, rb->angularDamping);
         auto* c = o->addComponent<CircleCollider>();
         c->radius = pointRadius;
         c->friction = friction;
@@ -287,6 +297,34 @@ void SoftBody::refresh() {
 
 void SoftBody::fixedUpdate() {
     refresh();
+    if (pressure > 0.0f && restArea_ > 0.0f) pushOut();
+}
+
+void SoftBody::pushOut() {
+    std::vector<Vec2> ring, speed;
+    ring.reserve(bodies_.size());
+    speed.reserve(bodies_.size());
+    for (const Ref<Rigidbody>& b : bodies_) {
+        Rigidbody* rb = b.get();
+        if (!rb) return;
+        ring.push_back(rb->worldCenterOfMass());
+        speed.push_back(rb->velocity());
+    }
+    size_t n = ring.size();
+    float areaRate = 0.0f; // d(area)/dt of the ring, from the velocities
+    for (size_t i = 0; i < n; ++i)
+        areaRate += 0.5f * (cross(speed[i], ring[(i + 1) % n]) + cross(ring[i], speed[(i + 1) % n]));
+    // A pressure without damping keeps a stack bouncing on its own springiness; bounded, so that
+    // a ring pulled far out or crossed over gets no runaway push.
+    float loss = (restArea_ - shoelace(ring) - kPressureDampingSeconds * areaRate) / restArea_;
+    float p = pressure * std::clamp(loss, -kMaxPressureLoss, kMaxPressureLoss);
+    for (size_t i = 0; i < n; ++i) {
+        // Outward normal of a counter-clockwise edge, as long as the edge; half to each end.
+        Vec2 e = ring[(i + 1) % n] - ring[i];
+        Vec2 half = Vec2{e.y, -e.x} * (0.5f * p);
+        bodies_[i]->addForce(half);
+        bodies_[(i + 1) % n]->addForce(half);
+    }
 }
 
 void SoftBody::update() {

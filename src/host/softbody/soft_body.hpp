@@ -6,7 +6,10 @@
 // `pointCount` around the outline (inset by their radius, so that their
 // surfaces meet the drawn outline) and, with `centreBody`, one more in the
 // middle. Neighbours on the ring, every second ring body and the centre with
-// each ring body are tied by springs of `frequency` and `dampingRatio`. The
+// each ring body are tied by springs of `frequency` and `dampingRatio`; an
+// optional inner `pressure` pushes the outline out as the ring loses area, so
+// that a body squashes into a wider shape under a load instead of caving in
+// (springs alone sag with the load: a stack's bottom body would fold). The
 // root has no body of its own; its first collider (a trigger circle, added on
 // creation when the root has none) is the handle a point probe picks the
 // object up by, and follows the deformed shape: every step its offset moves to
@@ -45,7 +48,11 @@ public:
     float frequency = 6.0f;        // Hz, of every spring; higher is firmer
     float dampingRatio = 0.5f;     // of every spring; 1 is critical
     bool centreBody = true;        // a body in the middle with spokes to the ring keeps the shape
+    /// N per unit of outline length when the ring has lost all its area (linear in the loss):
+    /// an inner pressure that keeps the area while the outline squashes; 0 for springs alone.
+    float pressure = 0.0f;
     float friction = 0.5f;         // of the small bodies
+    float linearDamping = 0.5f;    // 1/s, of the small bodies: calms a bouncing stack
     int32_t sortingOrder = 0;
     Color color;                   // tint with alpha
 
@@ -91,6 +98,7 @@ private:
     void build();
     void clearBodies();
     void refresh(); // mesh and picking collider from the bodies' current positions
+    void pushOut(); // the inner pressure, as forces on the ring for the next step
     std::vector<Vec2> restRing() const; // outline points in the root's local space, ccw
 
     std::vector<Ref<Rigidbody>> bodies_;
