@@ -99,9 +99,11 @@ void Drag::grab(host::Collider& hit, host::Rigidbody& body, host::Vec2 point) {
     spring->anchor = dragger->inverseTransformPoint(point);
     spring->connectedAnchor = hit.gameObject().inverseTransformPoint(point);
     spring->autoConfigureConnectedAnchor = false;
+    // Freed before the spring is made: the spring's stiffness comes from the masses it joins,
+    // and a kinematic body has none.
+    body.setKinematic(false);
     connect(*spring, body);
     connectedRB = host::Ref<host::Rigidbody>(&body);
-    body.setKinematic(false);
     dragging = true;
 }
 
