@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
+#include "host/draw/sdl_renderer.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 #include "host/physics/components.hpp"
@@ -367,6 +371,77 @@ TEST_F(SoftBodyKit, ContentRulesNameTheField) {
     engine.frame(kFrame);
     EXPECT_NE(engine.lastLoadError().find("pointCount"), std::string::npos)
         << engine.lastLoadError();
+}
+
+// Drawn by the renderer, checked on the software renderer's pixels: the sprite lies the right way
+// up over the mesh from afar and up close, where the fan's triangles are cut into small ones.
+struct DrawCase {
+    const char* label;
+    float halfHeight; // camera, world units, on a 200 x 400 screen
+    Vec2 probe;       // offset from the centre, as a fraction of the size
+};
+
+TEST(SoftBodyDrawing, TheSpriteIsDrawnTheRightWayUpOverTheMeshFromAfarAndUpClose) {
+    host::registerHostTypes();
+    const DrawCase cases[] = {
+        {"afar: 40 px per unit", 5.0f, {0.25f, 0.25f}},
+        {"up close: 400 px per unit, triangles of 400 px cut into cells", 0.5f, {0.1f, 0.1f}},
+    };
+    struct Rgb {
+        int r, g, b;
+    };
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing_support::ContentFixture content;
+        std::filesystem::create_directories(content.dir() + "/sprite");
+        // Four coloured quadrants: red top left, blue top right, green bottom left, yellow
+        // bottom right.
+        std::ofstream(content.dir() + "/sprite/quadrants.svg")
+            << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">
+  <rect x="0" y="0" width="50" height="25" fill="#ff0000"/>
+  <rect x="50" y="0" width="50" height="25" fill="#0000ff"/>
+  <rect x="0" y="25" width="50" height="25" fill="#00ff00"/>
+  <rect x="50" y="25" width="50" height="25" fill="#ffff00"/>
+</svg>)";
+        content.scene("view", R"({"objects": [
+            {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [
+                {"type": "Camera", "orthographicSize": )" + std::to_string(c.halfHeight) +
+                                  R"(, "backgroundColor": "#102030"}]},
+            {"name": "Soft", "components": [{"type": "SoftBody", "sprite": "quadrants",
+                "shape": "Box", "size": [2, 1], "pointRadius": 0.1}]}]})");
+        host::EngineConfig config;
+        config.contentDir = content.dir();
+        config.screenWidth = 200;
+        config.screenHeight = 400;
+        host::Engine engine(config);
+        engine.loadScene(0);
+        engine.frame(kFrame);
+        ASSERT_EQ(engine.lastLoadError(), "");
+        std::unique_ptr<host::SdlRenderer> renderer = host::SdlRenderer::offscreen();
+        ASSERT_NE(renderer, nullptr);
+        renderer->renderScreen(engine);
+        host::RgbImage img;
+        ASSERT_TRUE(renderer->readPixels(img));
+        auto at = [&](Vec2 fraction) {
+            Vec2 p = engine.worldToScreen({fraction.x * 2.0f, fraction.y * 1.0f});
+            int row = img.height - 1 - static_cast<int>(std::floor(p.y));
+            size_t i = (static_cast<size_t>(row) * static_cast<size_t>(img.width) +
+                        static_cast<size_t>(std::floor(p.x))) * 3;
+            return Rgb{img.rgb[i], img.rgb[i + 1], img.rgb[i + 2]};
+        };
+        auto is = [](Rgb got, Rgb want) {
+            return std::abs(got.r - want.r) <= 8 && std::abs(got.g - want.g) <= 8 &&
+                   std::abs(got.b - want.b) <= 8;
+        };
+        Vec2 q = c.probe;
+        EXPECT_TRUE(is(at({-q.x, q.y}), {255, 0, 0})) << "top left";
+        EXPECT_TRUE(is(at({q.x, q.y}), {0, 0, 255})) << "top right";
+        EXPECT_TRUE(is(at({-q.x, -q.y}), {0, 255, 0})) << "bottom left";
+        EXPECT_TRUE(is(at({q.x, -q.y}), {255, 255, 0})) << "bottom right";
+        if (c.halfHeight > 1.0f) { // the outline's outside, seen from afar
+            EXPECT_TRUE(is(at({0.0f, 0.6f}), {16, 32, 48})) << "above the outline";
+        }
+    }
 }
 
 } // namespace

@@ -626,11 +626,13 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
                 auto at = [&](int a, int b) {
                     float wa = float(a) / float(cuts), wb = float(b) / float(cuts),
                           w0 = 1.0f - wa - wb;
+                    // SDL refuses the whole batch for a coordinate a rounding error outside 0..1.
+                    auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
                     return SDL_Vertex{
                         {w0 * p[0].x + wa * p[1].x + wb * p[2].x, w0 * p[0].y + wa * p[1].y + wb * p[2].y},
                         colour,
-                        {w0 * uv[0].x + wa * uv[1].x + wb * uv[2].x,
-                         w0 * uv[0].y + wa * uv[1].y + wb * uv[2].y}};
+                        {unit(w0 * uv[0].x + wa * uv[1].x + wb * uv[2].x),
+                         unit(w0 * uv[0].y + wa * uv[1].y + wb * uv[2].y)}};
                 };
                 int base = static_cast<int>(verts.size());
                 auto index = [&](int a, int b) { // rows of cuts + 1, cuts, ... vertices
