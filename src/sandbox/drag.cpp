@@ -45,8 +45,8 @@ void Drag::onFirstFrame() {
     }
     springJoint = host::Ref<host::SpringJoint>(dragger->getComponent<host::SpringJoint>());
     if (!springJoint)
-        host::log::warning("Drag on \"" + gameObject().path() + "\": dragger \"" +
-                           dragger->path() + "\" has no spring joint; bodies are not grabbed");
+        host::log::warning("Drag on \"" + gameObject().path() + "\": dragger \"" + dragger->path() +
+                           "\" has no spring joint; bodies are not grabbed");
 }
 
 bool Drag::pointerActive() const {
@@ -69,7 +69,7 @@ void Drag::update() {
     }
     const host::Input& in = engine().input();
     host::Vec2 pixels = forTouchScreen && !in.touches().empty() ? in.touches().front().position
-                                                                 : in.mousePosition();
+                                                                : in.mousePosition();
     host::Vec2 w = camera->screenToWorld(pixels, engine().screenWidth(), engine().screenHeight());
     if (dragger) dragger->setPosition({w.x, w.y, kPointerDepth});
 
@@ -111,7 +111,8 @@ void Drag::letGo() {
     if (host::SpringJoint* spring = springJoint.get()) {
         disconnect(*spring);
         if (host::Rigidbody* body = connectedRB.get();
-            body && body->gameObject().tag != "candy" && body->bodyType != host::BodyType::Kinematic) {
+            body && body->gameObject().tag != "candy" &&
+            body->bodyType != host::BodyType::Kinematic) {
             body->setKinematic(true);
             // A kinematic body keeps its velocity; a pin that is fixed again must stay put.
             body->setVelocity({});

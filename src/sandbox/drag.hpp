@@ -15,9 +15,9 @@ namespace tossaro {
 class Drag final : public host::Component {
 public:
     // Level data.
-    bool forTouchScreen = false;     // the first touch instead of the right mouse button
+    bool forTouchScreen = false;         // the first touch instead of the right mouse button
     host::Ref<host::GameObject> dragger; // follows the pointer, carries the spring; made if absent
-    uint32_t layerMask = 0;          // layers the pointer probe hits (bit n = layer n)
+    uint32_t layerMask = 0;              // layers the pointer probe hits (bit n = layer n)
 
     // Run-time state.
     host::Ref<host::SpringJoint> springJoint; // on `dragger`, found on the first frame

@@ -131,9 +131,9 @@ void InputManager::placeHelpLabel() {
     const float scale = host::ui::scaleFactor(engine().screenWidth(), engine().screenHeight());
     const host::SafeInsets& in = engine().safeInsets();
     const float boxHeight = w * 0.25f;
-    rect->anchoredPosition = host::Vec2{w * 0.25f - std::max(0.0f, in.left),
-                                        h - boxHeight - std::max(0.0f, in.bottom)} /
-                             scale;
+    rect->anchoredPosition =
+        host::Vec2{w * 0.25f - std::max(0.0f, in.left), h - boxHeight - std::max(0.0f, in.bottom)} /
+        scale;
     rect->size = host::Vec2{w, boxHeight} / scale;
     t->fontSize = std::floor(h * kLabelFontShare) / scale;
 }
@@ -167,8 +167,9 @@ void InputManager::press(host::Vec2 w) {
     bool hitSomething = false;
     for (host::Collider* hit : host::overlapPointAll(engine(), w)) {
         host::GameObject& o = hit->gameObject();
-        bool pickable = std::any_of(ObjectsToMove.begin(), ObjectsToMove.end(),
-                                    [&](const host::Ref<host::GameObject>& m) { return m.get() == &o; });
+        bool pickable =
+            std::any_of(ObjectsToMove.begin(), ObjectsToMove.end(),
+                        [&](const host::Ref<host::GameObject>& m) { return m.get() == &o; });
         if (pickable) {
             capturedObject = host::Ref<host::GameObject>(&o);
             forEachCollider(o, [](host::Collider& c) { c.setTrigger(true); });
@@ -183,7 +184,8 @@ void InputManager::press(host::Vec2 w) {
 
 void InputManager::spawn(host::Vec2 w) {
     if (ObjectsToClone.empty()) {
-        host::log::error("InputManager on \"" + gameObject().path() + "\" has no template to spawn");
+        host::log::error("InputManager on \"" + gameObject().path() +
+                         "\" has no template to spawn");
         return;
     }
     const host::Prefab& templ = ObjectsToClone[static_cast<size_t>(CurrentObjectToInstantiate())];

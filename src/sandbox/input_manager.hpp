@@ -31,11 +31,11 @@ public:
     int32_t MaxObjectsCount = 0; // no spawn while ObjectsToMove holds this many
 
     // Run-time state.
-    host::Ref<host::Camera> thisCamera;        // the scene's first camera
+    host::Ref<host::Camera> thisCamera;         // the scene's first camera
     host::Ref<host::GameObject> firstTransform; // ObjectsToMove's first entry: depth and parent
     host::Ref<host::GameObject> capturedObject; // the object being carried
-    host::Vec3 startTapPosition;               // world point of the last press
-    int32_t currentObjectToInstantiateId = 0;  // index of the template last spawned
+    host::Vec3 startTapPosition;                // world point of the last press
+    int32_t currentObjectToInstantiateId = 0;   // index of the template last spawned
 
     static constexpr int kTargetFrameRate = 60;
     static constexpr float kDropProbeRadius = 0.05f; // world units, without a carried object

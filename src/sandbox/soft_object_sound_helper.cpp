@@ -30,7 +30,8 @@ void SoftObjectSoundHelper::onCollisionEnter(host::Collision&) {
         return;
     }
     const auto count = static_cast<int>(manager->CollideSounds.size());
-    source->setClip(manager->CollideSounds[static_cast<size_t>(engine().device().random().range(0, count))]);
+    source->setClip(
+        manager->CollideSounds[static_cast<size_t>(engine().device().random().range(0, count))]);
     source->setVolume(std::clamp(speed / MaxVelocityForSound, 0.0f, 1.0f));
     source->play();
 }

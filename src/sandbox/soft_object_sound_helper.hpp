@@ -14,10 +14,10 @@ class InputManager;
 class SoftObjectSoundHelper final : public host::Component {
 public:
     host::Ref<tossaro::InputManager> InputManager; // source of the clips; set by the manager
-    host::Ref<host::Rigidbody> jointBody;          // whose speed sets the volume; set by the manager
-    host::Ref<host::SoundSource> audioSource;      // own source, added on the first frame
+    host::Ref<host::Rigidbody> jointBody;     // whose speed sets the volume; set by the manager
+    host::Ref<host::SoundSource> audioSource; // own source, added on the first frame
 
-    static constexpr float MinVelocityForSound = 0.1f; // units/s a collision must exceed to sound
+    static constexpr float MinVelocityForSound = 0.1f;  // units/s a collision must exceed to sound
     static constexpr float MaxVelocityForSound = 30.0f; // units/s at which the volume reaches 1
 
     void onFirstFrame() override;

@@ -15,8 +15,8 @@ using tossaro::InputManager;
 
 constexpr Vec2 kBlobAt{-1.5f, -3.8f}; // resting on the floor
 constexpr float kBlobDepth = 2.0f;
-constexpr Vec2 kWallAt{1.5f, 2.0f};   // a static box, not pickable
-constexpr Vec2 kEmpty{0.5f, 1.0f};    // nothing here
+constexpr Vec2 kWallAt{1.5f, 2.0f}; // a static box, not pickable
+constexpr Vec2 kEmpty{0.5f, 1.0f};  // nothing here
 
 json manager(json options = json::object()) {
     json m = {{"type", "InputManager"},
@@ -26,9 +26,9 @@ json manager(json options = json::object()) {
               {"CollideSounds", {"collision1", "collision2"}},
               {"MaxObjectsCount", 10}};
     m.update(options);
-    return objectAt("Manager", {0, 0},
-                    json::array({{{"type", "SoundSource"}, {"label", "createSource"}, {"clip", "swipe"}},
-                                 m}));
+    return objectAt(
+        "Manager", {0, 0},
+        json::array({{{"type", "SoundSource"}, {"label", "createSource"}, {"clip", "swipe"}}, m}));
 }
 
 std::vector<json> sandbox(json options = json::object()) {
@@ -96,9 +96,10 @@ TEST_F(InputManagerTest, TemplatesAreSpawnedInTurnWrappingAround) {
         std::vector<std::string> templates;
         std::vector<std::string> spawned; // names of four spawns in order
     };
-    for (const Case& c : {Case{{"blob0"}, {"blob0", "blob0", "blob0", "blob0"}},
-                          Case{{"blob0", "blob1"}, {"blob1", "blob0", "blob1", "blob0"}},
-                          Case{{"blob0", "blob1", "blob2"}, {"blob1", "blob2", "blob0", "blob1"}}}) {
+    for (const Case& c :
+         {Case{{"blob0"}, {"blob0", "blob0", "blob0", "blob0"}},
+          Case{{"blob0", "blob1"}, {"blob1", "blob0", "blob1", "blob0"}},
+          Case{{"blob0", "blob1", "blob2"}, {"blob1", "blob2", "blob0", "blob1"}}}) {
         SCOPED_TRACE(c.templates.size());
         open(sandbox({{"ObjectsToClone", c.templates}}));
         std::vector<std::string> names;
@@ -138,8 +139,8 @@ TEST_F(InputManagerTest, DropReturnsToThePickUpPointOnlyWhenItOverlaps) {
         Vec2 dropAt;
         bool sentBack;
     };
-    for (const Case& c : {Case{"onto the wall", kWallAt, true},
-                          Case{"into the open", {-1.0f, 2.5f}, false}}) {
+    for (const Case& c :
+         {Case{"onto the wall", kWallAt, true}, Case{"into the open", {-1.0f, 2.5f}, false}}) {
         SCOPED_TRACE(c.label);
         open(sandbox());
         host::GameObject& blob = object("Holder/Blob");
@@ -176,7 +177,8 @@ TEST_F(InputManagerTest, HelpLabelSitsAtTheTopWithAFontOfFourPercentOfTheHeight)
     // 540 x 960 pixels: font 38 px, box from x 135, top at the screen's top, 540 x 135.
     float s = host::ui::scaleFactor(540, 960);
     EXPECT_NEAR(t->fontSize * s, 38.0f, 1e-3f);
-    host::Rect box = host::ui::widgetRect(*t->gameObject().getComponent<host::RectWidget>(), 540, 960);
+    host::Rect box =
+        host::ui::widgetRect(*t->gameObject().getComponent<host::RectWidget>(), 540, 960);
     EXPECT_NEAR(box.x * s, 135.0f, 1e-2f);
     EXPECT_NEAR((box.y + box.h) * s, 960.0f, 1e-2f);
     EXPECT_NEAR(box.w * s, 540.0f, 1e-2f);
@@ -253,7 +255,8 @@ TEST_F(InputManagerTest, ContentNeedsObjectsAndTemplates) {
                           Case{{{"ObjectsToClone", {"blob0", "nosuch"}}}, "nosuch.json"}}) {
         SCOPED_TRACE(c.field);
         EXPECT_FALSE(tryOpen(labScene(sandbox(c.options))));
-        EXPECT_NE(engine().lastLoadError().find(c.field), std::string::npos) << engine().lastLoadError();
+        EXPECT_NE(engine().lastLoadError().find(c.field), std::string::npos)
+            << engine().lastLoadError();
     }
 }
 

@@ -9,8 +9,9 @@ namespace {
 constexpr Vec2 kButtonAt{0.0f, 2.0f};
 
 json restartButton() {
-    return objectAt("Again", kButtonAt,
-                    json::array({{{"type", "BoxCollider"}, {"size", {1, 1}}}, {{"type", "Restart"}}}));
+    return objectAt(
+        "Again", kButtonAt,
+        json::array({{{"type", "BoxCollider"}, {"size", {1, 1}}}, {{"type", "Restart"}}}));
 }
 
 class RestartTest : public SandboxTest {};

@@ -27,19 +27,22 @@
 
 namespace sandbox_test {
 
-using nlohmann::json;
 using host::InputEvent;
 using host::Vec2;
+using nlohmann::json;
 
 constexpr float kFloorY = -4.6f; // centre of a floor box 0.6 high: its top at -4.3
 
 /// A soft body of the kit, `size` across, with a picking circle of radius size / 2.
 inline std::string softTemplate(const std::string& name, float size = 1.0f) {
-    json t = {{"name", name},
-              {"components",
-               json::array({{{"type", "CircleCollider"}, {"radius", size * 0.5f}, {"isTrigger", true}},
-                            {{"type", "SoftBody"}, {"size", {size, size}}, {"pointCount", 8},
-                             {"pointRadius", 0.08f}}})}};
+    json t = {
+        {"name", name},
+        {"components",
+         json::array({{{"type", "CircleCollider"}, {"radius", size * 0.5f}, {"isTrigger", true}},
+                      {{"type", "SoftBody"},
+                       {"size", {size, size}},
+                       {"pointCount", 8},
+                       {"pointRadius", 0.08f}}})}};
     return t.dump();
 }
 
@@ -68,14 +71,13 @@ protected:
         json camera = json::array({{{"type", "Camera"}, {"orthographicSize", 5}}});
         for (const json& c : cameraComponents)
             camera.push_back(c);
-        json scene = {{"objects",
-                       json::array({{{"name", "Main Camera"},
-                                     {"tag", "MainCamera"},
-                                     {"position", {0, 0, -10}},
-                                     {"components", camera}},
-                                    objectAt("Floor", {0.0f, kFloorY},
-                                             json::array({{{"type", "BoxCollider"},
-                                                           {"size", {20, 0.6}}}}))})}};
+        json scene = {{"objects", json::array({{{"name", "Main Camera"},
+                                                {"tag", "MainCamera"},
+                                                {"position", {0, 0, -10}},
+                                                {"components", camera}},
+                                               objectAt("Floor", {0.0f, kFloorY},
+                                                        json::array({{{"type", "BoxCollider"},
+                                                                      {"size", {20, 0.6}}}}))})}};
         for (const json& o : objects)
             scene["objects"].push_back(o);
         return scene;

@@ -15,12 +15,11 @@ protected:
     void SetUp() override {
         // High above the floor: no landing sound during the test.
         json blob = {{"template", "blob0"}, {"name", "Blob"}, {"position", {0, 3.5}}};
-        json manager = objectAt(
-            "Manager", {0, 0},
-            json::array({{{"type", "InputManager"},
-                          {"ObjectsToMove", {"Blob"}},
-                          {"ObjectsToClone", {"blob0"}},
-                          {"CollideSounds", {"collision1", "collision2"}}}}));
+        json manager = objectAt("Manager", {0, 0},
+                                json::array({{{"type", "InputManager"},
+                                              {"ObjectsToMove", {"Blob"}},
+                                              {"ObjectsToClone", {"blob0"}},
+                                              {"CollideSounds", {"collision1", "collision2"}}}}));
         open({blob, manager});
     }
     /// The first helper, its own source stopped.
@@ -48,7 +47,8 @@ TEST_F(SoundHelperTest, VolumeFollowsTheSpeedOfTheBody) {
         float volume;
     };
     const auto& clips = component<tossaro::InputManager>("Manager").CollideSounds;
-    for (const Case& c : {Case{0.1f, false, 0.0f}, Case{15.0f, true, 0.5f}, Case{45.0f, true, 1.0f}}) {
+    for (const Case& c :
+         {Case{0.1f, false, 0.0f}, Case{15.0f, true, 0.5f}, Case{45.0f, true, 1.0f}}) {
         SCOPED_TRACE(c.speed);
         SoftObjectSoundHelper& h = helper();
         size_t before = sounds(h.audioSource->traceName());
