@@ -79,10 +79,17 @@ Report runLevel(const std::string& scene, bool checkOnly) {
         if (tossaro::replayWinFrame(scene, events, 60 * 60) < 0)
             return {scene + ": the recorded solution does not win\n", false};
         swipes = tossaro::swipesOf(scene, events, play);
-        for (size_t i = 0; i < swipes.size(); ++i)
+        // A cut that only prepares the next throw is measured by the moves after it.
+        tossaro::PlayResult recorded = tossaro::play(scene, swipes, play);
+        for (size_t i = 0; i < swipes.size(); ++i) {
+            const bool prepares = i < recorded.outcomes.size() &&
+                                  recorded.outcomes[i] == tossaro::ThrowOutcome::Settled;
+            std::vector<Swipe> after;
+            if (prepares) after.assign(swipes.begin() + long(i) + 1, swipes.end());
             margins.push_back(tossaro::measureMargin(
                 scene, std::vector<Swipe>(swipes.begin(), swipes.begin() + long(i)), swipes[i],
-                play));
+                play, true, after));
+        }
     } else {
         auto solution = tossaro::solveLevel(scene, options);
         if (!solution) return {scene + ": UNSOLVED\n", false};
