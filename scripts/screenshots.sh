@@ -1,7 +1,8 @@
 #!/bin/sh
 # Renders the screens a release is checked by: the first level, a mid-game level, knife levels
 # and the final scene, at every screen shape the game is tested on, in English and in Chinese;
-# and knife levels played by their recorded solutions, just after the knife has stuck.
+# knife levels played by their recorded solutions, just after the knife has stuck, and rope
+# levels before and after a cut.
 # Usage: scripts/screenshots.sh [OUT_DIR] [BINARY]   (default: build/screenshots, build/release/tossaro)
 set -eu
 cd "$(dirname "$0")/.."
@@ -27,5 +28,12 @@ for lang in en zh-CN; do
             --frames $((last + after)) --lang "$lang" \
             --screenshot "$out/$scene-stuck-$lang.png" >/dev/null 2>&1
     done
+done
+# Rope levels played by their recorded solutions, just before and after the cut (frames).
+for shot in level31:150 level31:200 level35:105 level35:160 level36:105 level36:130; do
+    scene=${shot%%:*}
+    frame=${shot#*:}
+    "$bin" --headless --scene "$scene" --input "content/solution/$scene.json" --frames "$frame" \
+        --screenshot "$out/$scene-frame$frame.png" >/dev/null 2>&1
 done
 echo "screenshots in $out"
