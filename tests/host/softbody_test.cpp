@@ -360,6 +360,30 @@ TEST_F(SoftBodyKit, AStackOfFiveInABinSettlesInOrderWithoutCrushingOrSinkingInto
     }
 }
 
+TEST_F(SoftBodyKit, WithoutACentreBodyTheDiametersHoldTheShapeThroughALanding) {
+    content_.templ("hollow", R"({"name": "Hollow", "components": [
+        {"type": "CircleCollider", "radius": 0.6, "isTrigger": true},
+        {"type": "SoftBody", "size": [1.2, 1.2], "pointCount": 16, "pointRadius": 0.1,
+         "frequency": 5, "pressure": 150, "centreBody": false}]})");
+    start({soft("hollow", "Hollow", {0.0f, 7.5f})});
+    host::SoftBody* s = softOf("Hollow");
+    EXPECT_EQ(s->centre(), nullptr);
+    EXPECT_EQ(s->gameObject().children().size(), s->bodies().size());
+    float minArea = 1e9f;
+    for (int f = 0; f < 5 * 60; ++f) {
+        engine_->frame(kFrame);
+        minArea = std::min(minArea, s->ringArea() / s->restArea());
+    }
+    EXPECT_GT(minArea, 0.3f);
+    EXPECT_GT(s->ringArea() / s->restArea(), 0.85f);
+    EXPECT_LT(fastest(*s), 0.05f);
+    EXPECT_NEAR(s->boundsMin().y, kFloorTop, 0.05f);
+    // The fan's centre is the ring's centroid.
+    Vec2 c = centroid(*s);
+    EXPECT_NEAR(s->mesh()[0].position.x, c.x, 1e-4f);
+    EXPECT_NEAR(s->mesh()[0].position.y, c.y, 1e-4f);
+}
+
 TEST_F(SoftBodyKit, ContentRulesNameTheField) {
     content_.templ("bad", R"({"name": "Bad", "components": [
         {"type": "SoftBody", "size": [1, 1], "pointCount": 3}]})");
