@@ -82,7 +82,8 @@ protected:
             bool in = false;
             for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
                 if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
-                    p.x < ring[j].x + (ring[i].x - ring[j].x) * (p.y - ring[j].y) / (ring[i].y - ring[j].y))
+                    p.x < ring[j].x +
+                              (ring[i].x - ring[j].x) * (p.y - ring[j].y) / (ring[i].y - ring[j].y))
                     in = !in;
             count += in;
         }
@@ -104,8 +105,8 @@ TEST_F(SoftBodyKit, BuildsOnTheFirstFrameARingOfChildBodiesAndAPickingTrigger) {
     start({});
     engine_->frame(kFrame);
     // Copied from its template, as the sandbox spawns one, and given a handler at once.
-    host::GameObject* copy = engine_->instantiate(engine_->content().prefab("soft_jelly"),
-                                                  {1.0f, 2.0f, 0.0f}, 0.0f);
+    host::GameObject* copy =
+        engine_->instantiate(engine_->content().prefab("soft_jelly"), {1.0f, 2.0f, 0.0f}, 0.0f);
     ASSERT_NE(copy, nullptr);
     host::SoftBody* s = copy->getComponent<host::SoftBody>();
     ASSERT_NE(s, nullptr);
@@ -216,7 +217,8 @@ TEST_F(SoftBodyKit, PickingCircleFollowsTheShapeAfterItFellAndCoversItOnly) {
     start({soft("soft_oval", "Oval", {0.0f, 2.0f})});
     host::SoftBody* s = softOf("Oval");
     run(3.0); // falls about 9 units to the floor, the root stays where it was made
-    auto* picker = dynamic_cast<host::CircleCollider*>(s->gameObject().getComponent<host::Collider>());
+    auto* picker =
+        dynamic_cast<host::CircleCollider*>(s->gameObject().getComponent<host::Collider>());
     ASSERT_NE(picker, nullptr);
     Vec2 c = centroid(*s);
     ASSERT_LT(c.y, kFloorTop + 1.0f) << "it landed";
@@ -238,7 +240,8 @@ TEST_F(SoftBodyKit, PickingCircleFollowsTheShapeAfterItFellAndCoversItOnly) {
 }
 
 TEST_F(SoftBodyKit, MeshAtRestShowsTheSpriteUndeformedAndFollowsTheRing) {
-    start({soft("soft_cushion", "Cushion", {1.0f, 1.0f}), soft("soft_oval", "Oval", {-2.0f, 1.0f})});
+    start(
+        {soft("soft_cushion", "Cushion", {1.0f, 1.0f}), soft("soft_oval", "Oval", {-2.0f, 1.0f})});
     for (const char* name : {"Cushion", "Oval"}) {
         SCOPED_TRACE(name);
         host::SoftBody* s = softOf(name);
@@ -429,7 +432,8 @@ TEST(SoftBodyDrawing, TheSpriteIsDrawnTheRightWayUpOverTheMeshFromAfarAndUpClose
 </svg>)";
         content.scene("view", R"({"objects": [
             {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [
-                {"type": "Camera", "orthographicSize": )" + std::to_string(c.halfHeight) +
+                {"type": "Camera", "orthographicSize": )" +
+                                  std::to_string(c.halfHeight) +
                                   R"(, "backgroundColor": "#102030"}]},
             {"name": "Soft", "components": [{"type": "SoftBody", "sprite": "quadrants",
                 "shape": "Box", "size": [2, 1], "pointRadius": 0.1}]}]})");
@@ -450,7 +454,8 @@ TEST(SoftBodyDrawing, TheSpriteIsDrawnTheRightWayUpOverTheMeshFromAfarAndUpClose
             Vec2 p = engine.worldToScreen({fraction.x * 2.0f, fraction.y * 1.0f});
             int row = img.height - 1 - static_cast<int>(std::floor(p.y));
             size_t i = (static_cast<size_t>(row) * static_cast<size_t>(img.width) +
-                        static_cast<size_t>(std::floor(p.x))) * 3;
+                        static_cast<size_t>(std::floor(p.x))) *
+                       3;
             return Rgb{img.rgb[i], img.rgb[i + 1], img.rgb[i + 2]};
         };
         auto is = [](Rgb got, Rgb want) {

@@ -597,12 +597,13 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
             px.reserve(mesh.size());
             for (const SoftBody::Vertex& v : mesh)
                 px.push_back(view.toPixel(v.position));
-            if (std::any_of(px.begin(), px.end(), [](SDL_FPoint p) { return !finite(p) || far(p); }))
+            if (std::any_of(px.begin(), px.end(),
+                            [](SDL_FPoint p) { return !finite(p) || far(p); }))
                 continue;
-            SDL_Texture* tex = soft->sprite.empty()
-                                   ? nullptr
-                                   : images_->texture(soft->sprite, soft->size.x * ppu,
-                                                      soft->size.y * ppu);
+            SDL_Texture* tex =
+                soft->sprite.empty()
+                    ? nullptr
+                    : images_->texture(soft->sprite, soft->size.x * ppu, soft->size.y * ppu);
             SDL_Color colour = toSdl(soft->color);
             std::vector<SDL_Vertex> verts;
             std::vector<int> idx;
@@ -618,21 +619,22 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
                     uv[j] = {u.x, u.y};
                 }
                 for (int j = 0; j < 3; ++j)
-                    longest = std::max(longest, std::hypot(p[(j + 1) % 3].x - p[j].x,
-                                                           p[(j + 1) % 3].y - p[j].y));
+                    longest = std::max(
+                        longest, std::hypot(p[(j + 1) % 3].x - p[j].x, p[(j + 1) % 3].y - p[j].y));
                 constexpr float kMaxCellPixels = 256.0f;
-                int cuts = static_cast<int>(std::clamp(std::ceil(longest / kMaxCellPixels), 1.0f, 64.0f));
+                int cuts =
+                    static_cast<int>(std::clamp(std::ceil(longest / kMaxCellPixels), 1.0f, 64.0f));
                 // Barycentric grid: row a, column b, with a + b <= cuts.
                 auto at = [&](int a, int b) {
                     float wa = float(a) / float(cuts), wb = float(b) / float(cuts),
                           w0 = 1.0f - wa - wb;
                     // SDL refuses the whole batch for a coordinate a rounding error outside 0..1.
                     auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-                    return SDL_Vertex{
-                        {w0 * p[0].x + wa * p[1].x + wb * p[2].x, w0 * p[0].y + wa * p[1].y + wb * p[2].y},
-                        colour,
-                        {unit(w0 * uv[0].x + wa * uv[1].x + wb * uv[2].x),
-                         unit(w0 * uv[0].y + wa * uv[1].y + wb * uv[2].y)}};
+                    return SDL_Vertex{{w0 * p[0].x + wa * p[1].x + wb * p[2].x,
+                                       w0 * p[0].y + wa * p[1].y + wb * p[2].y},
+                                      colour,
+                                      {unit(w0 * uv[0].x + wa * uv[1].x + wb * uv[2].x),
+                                       unit(w0 * uv[0].y + wa * uv[1].y + wb * uv[2].y)}};
                 };
                 int base = static_cast<int>(verts.size());
                 auto index = [&](int a, int b) { // rows of cuts + 1, cuts, ... vertices

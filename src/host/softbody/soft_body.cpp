@@ -15,7 +15,7 @@ namespace host {
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr float kPickerSlack = 0.01f; // units the shape may drift before the picker is rebuilt
+constexpr float kPickerSlack = 0.01f;     // units the shape may drift before the picker is rebuilt
 constexpr float kCentreMassFactor = 2.0f; // centre body's mass over a ring body's
 constexpr float kMaxPressureLoss = 0.6f;  // area lost (of the rest area) that pushes hardest
 constexpr float kPressureDampingSeconds = 0.02f; // s: how far ahead the area is judged
@@ -63,8 +63,8 @@ void SoftBody::visit(Fields& f) {
     f.require(pointCount >= kMinPoints && pointCount <= kMaxPoints, "pointCount",
               "must lie between 6 and 64");
     f.field("pointRadius", pointRadius);
-    f.require(pointRadius > 0.0f && pointRadius * 4.0f <= std::min(size.x, size.y),
-              "pointRadius", "must lie above 0 and at most a quarter of the smaller size");
+    f.require(pointRadius > 0.0f && pointRadius * 4.0f <= std::min(size.x, size.y), "pointRadius",
+              "must lie above 0 and at most a quarter of the smaller size");
     f.field("pointMass", pointMass);
     f.require(pointMass > 0.0f && pointMass <= 1e6f, "pointMass",
               "must lie above 0 and at most 1000000");
@@ -134,7 +134,8 @@ std::vector<Vec2> SoftBody::restRing() const {
     const Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
     float perimeter = 4.0f * (hx + hy);
     for (int i = 0; i < n; ++i) {
-        float d = std::fmod(hx + perimeter * static_cast<float>(i) / static_cast<float>(n), perimeter);
+        float d =
+            std::fmod(hx + perimeter * static_cast<float>(i) / static_cast<float>(n), perimeter);
         for (int side = 0; side < 4; ++side) {
             float len = side % 2 == 0 ? 2.0f * hx : 2.0f * hy;
             if (d <= len || side == 3) {
@@ -260,7 +261,8 @@ void SoftBody::refresh() {
     }
     if (ring.size() != bodies_.size() || ring.empty()) {
         // A small body was destroyed from outside: nothing sensible to draw until a rebuild.
-        if (!mesh_.empty()) log::warning("soft body \"" + gameObject().path() + "\" lost a small body");
+        if (!mesh_.empty())
+            log::warning("soft body \"" + gameObject().path() + "\" lost a small body");
         mesh_.clear();
         return;
     }
@@ -313,7 +315,8 @@ void SoftBody::pushOut() {
     size_t n = ring.size();
     float areaRate = 0.0f; // d(area)/dt of the ring, from the velocities
     for (size_t i = 0; i < n; ++i)
-        areaRate += 0.5f * (cross(speed[i], ring[(i + 1) % n]) + cross(ring[i], speed[(i + 1) % n]));
+        areaRate +=
+            0.5f * (cross(speed[i], ring[(i + 1) % n]) + cross(ring[i], speed[(i + 1) % n]));
     // A pressure without damping keeps a stack bouncing on its own springiness; bounded, so that
     // a ring pulled far out or crossed over gets no runaway push.
     float loss = (restArea_ - shoelace(ring) - kPressureDampingSeconds * areaRate) / restArea_;

@@ -39,25 +39,25 @@ public:
     enum class Shape { Ellipse, Box };
 
     // Level data.
-    std::string sprite;            // content/sprite/<name>.svg or .png, stretched over `size`
-    Vec2 size{1.2f, 1.2f};         // world units, the outline's width and height at rest
-    Shape shape = Shape::Ellipse;  // outline the ring is laid on ("Ellipse", "Box")
-    int32_t pointCount = 16;       // small bodies on the ring, 6..64
+    std::string sprite;           // content/sprite/<name>.svg or .png, stretched over `size`
+    Vec2 size{1.2f, 1.2f};        // world units, the outline's width and height at rest
+    Shape shape = Shape::Ellipse; // outline the ring is laid on ("Ellipse", "Box")
+    int32_t pointCount = 16;      // small bodies on the ring, 6..64
     /// World units, each small body's circle. Neighbours should nearly touch (spacing about two
     /// radii), or another soft body's small bodies slip between them into its inside.
     float pointRadius = 0.1f;
-    float pointMass = 0.05f;       // kg, each small body (the centre body weighs as much as two)
-    float frequency = 5.0f;        // Hz, of every spring; higher is firmer
-    float dampingRatio = 0.5f;     // of every spring; 1 is critical
-    bool centreBody = true;        // a body in the middle with spokes to the ring keeps the shape
+    float pointMass = 0.05f;   // kg, each small body (the centre body weighs as much as two)
+    float frequency = 5.0f;    // Hz, of every spring; higher is firmer
+    float dampingRatio = 0.5f; // of every spring; 1 is critical
+    bool centreBody = true;    // a body in the middle with spokes to the ring keeps the shape
     /// N per unit of outline length when the ring has lost all its area (linear in the loss):
     /// an inner pressure that keeps the area while the outline squashes; 0 for springs alone.
     /// The shipped bodies use 150 to 200, enough for one to carry four others.
     float pressure = 150.0f;
-    float friction = 0.5f;         // of the small bodies
-    float linearDamping = 0.5f;    // 1/s, of the small bodies: calms a bouncing stack
+    float friction = 0.5f;      // of the small bodies
+    float linearDamping = 0.5f; // 1/s, of the small bodies: calms a bouncing stack
     int32_t sortingOrder = 0;
-    Color color;                   // tint with alpha
+    Color color; // tint with alpha
 
     /// One vertex of the drawn mesh: world position and texture coordinate (0..1, v down).
     struct Vertex {
