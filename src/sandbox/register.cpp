@@ -5,6 +5,7 @@
 #include "sandbox/input_manager.hpp"
 #include "sandbox/restart.hpp"
 #include "sandbox/soft_object_sound_helper.hpp"
+#include "sandbox/spring_line.hpp"
 
 namespace tossaro {
 
@@ -14,6 +15,7 @@ void registerSandboxTypes() {
     t.component<InputManager>("InputManager");
     t.component<SoftObjectSoundHelper>("SoftObjectSoundHelper");
     t.component<Restart>("Restart");
+    t.component<SpringLine>("SpringLine");
 }
 
 } // namespace tossaro

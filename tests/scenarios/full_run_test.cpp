@@ -51,9 +51,12 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
     s.openScene(0);
     s.runFrames(2);
     host::Engine& e = s.engine();
-    int sceneCount = e.sceneCount();
-    ASSERT_GE(sceneCount, 5);
-    const int lastLevel = sceneCount - 2; // the final scene follows the last level
+    // The levels come right after the boot scene and the final scene right after them; other
+    // scenes (the sandboxes) may follow it.
+    const int lastLevel = static_cast<int>(e.content().scenesContaining("GameManager").size());
+    ASSERT_GE(lastLevel, 3);
+    ASSERT_GT(e.sceneCount(), lastLevel + 1);
+    ASSERT_EQ(e.content().scenes()[static_cast<size_t>(lastLevel + 1)].name, "final");
 
     for (int level = 1; level <= lastLevel; ++level) {
         SCOPED_TRACE("build index " + std::to_string(level));
@@ -121,7 +124,8 @@ TEST(FullRun, BootThroughEveryLevelToTheFinalSceneAndReplay) {
     EXPECT_EQ(scenes.front(), "boot");
     EXPECT_EQ(scenes[scenes.size() - 2], "final");
     EXPECT_EQ(scenes.back(), e.content().scenes()[1].name);
-    EXPECT_EQ(static_cast<int>(scenes.size()), sceneCount + 3); // and the boot, the final again
+    // Boot, the levels, the final scene, the boot again, the final again and the first level.
+    EXPECT_EQ(static_cast<int>(scenes.size()), lastLevel + 5);
 }
 
 } // namespace
