@@ -157,8 +157,10 @@ void InputManager::update() {
     if (!pointerWorld(w)) return;
     if (in.pointerPressed()) press(w);
     if (in.pointerHeld())
-        if (host::GameObject* carried = capturedObject.get())
+        if (host::GameObject* carried = capturedObject.get()) {
             carried->setPosition({w.x, w.y, carried->position().z});
+            holdShape(*carried);
+        }
     if (in.pointerReleased()) drop(w);
 }
 
@@ -173,6 +175,12 @@ void InputManager::press(host::Vec2 w) {
         if (pickable) {
             capturedObject = host::Ref<host::GameObject>(&o);
             forEachCollider(o, [](host::Collider& c) { c.setTrigger(true); });
+            carryShape_.clear();
+            const host::Vec2 at = o.position().xy();
+            forEachBody(o, [&](host::Rigidbody& b) {
+                carryShape_.emplace_back(host::Ref<host::Rigidbody>(&b),
+                                         b.gameObject().position().xy() - at);
+            });
             break;
         }
         hitSomething = true;
@@ -209,6 +217,17 @@ void InputManager::spawn(host::Vec2 w) {
                            templ->name + "\" is not a soft-body object; it gets no sounds");
 }
 
+void InputManager::holdShape(host::GameObject& carried) {
+    const host::Vec2 at = carried.position().xy();
+    for (auto& [ref, offset] : carryShape_)
+        if (host::Rigidbody* b = ref.get()) {
+            host::Vec3 p = b->gameObject().position();
+            b->gameObject().setPosition({at.x + offset.x, at.y + offset.y, p.z});
+            b->setVelocity({});
+            b->setAngularVelocity(0.0f);
+        }
+}
+
 void InputManager::drop(host::Vec2 w) {
     host::GameObject* carried = capturedObject.get();
     if (!carried) {
@@ -238,6 +257,7 @@ void InputManager::drop(host::Vec2 w) {
     forEachCollider(*carried, [](host::Collider& c) { c.setTrigger(false); });
     if (auto* own = carried->getComponent<host::Collider>()) own->setTrigger(true);
     capturedObject = {};
+    carryShape_.clear();
 }
 
 } // namespace tossaro

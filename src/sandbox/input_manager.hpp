@@ -5,12 +5,14 @@
 // would overlap something. Shows a one-line help text; Escape quits.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/audio/sound_source.hpp"
 #include "host/content/fields.hpp"
 #include "host/draw/camera.hpp"
 #include "host/math.hpp"
+#include "host/physics/components.hpp"
 #include "host/scene/component.hpp"
 #include "host/scene/handle.hpp"
 
@@ -63,6 +65,10 @@ private:
     void spawn(host::Vec2 w);
     void drop(host::Vec2 w);
     void placeHelpLabel();
+    void holdShape(host::GameObject& carried);
+    // Where each body of the carried object sits from it, as picked up: carried, the object
+    // keeps that shape instead of its bodies falling away through everything (all triggers).
+    std::vector<std::pair<host::Ref<host::Rigidbody>, host::Vec2>> carryShape_;
     host::Ref<host::GameObject> labelCanvas_;
     host::Ref<host::Text> label_;
     bool warnedNoSound_ = false;

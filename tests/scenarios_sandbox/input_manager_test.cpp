@@ -131,6 +131,25 @@ TEST_F(InputManagerTest, CarriedObjectFollowsThePointerWithEveryColliderATrigger
     EXPECT_EQ(im().ObjectsToMove.size(), 1u); // a pick-up is no spawn
 }
 
+// Held still in the air for seconds, a carried object keeps its shape around the pointer: its
+// bodies are all triggers then, and left to gravity they would fall through the floor.
+TEST_F(InputManagerTest, AnObjectHeldStillInTheAirKeepsItsShapeUnderThePointer) {
+    open(sandbox());
+    host::GameObject& blob = object("Holder/Blob");
+    session->runFrames(30);
+    event(InputEvent::Type::Press, pickPoint(blob));
+    ASSERT_EQ(im().capturedObject.get(), &blob);
+    event(InputEvent::Type::Move, {0.0f, 3.0f}, 3);
+    std::vector<Vec2> held;
+    for (auto& b : blob.getComponent<host::SoftBody>()->bodies())
+        held.push_back(b->gameObject().position().xy());
+    session->runFrames(180); // three seconds, the pointer still down
+    const auto& bodies = blob.getComponent<host::SoftBody>()->bodies();
+    ASSERT_EQ(bodies.size(), held.size());
+    for (size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_LT((bodies[i]->gameObject().position().xy() - held[i]).length(), 0.02f) << i;
+}
+
 // Dropped onto the wall it goes back to where the press was, at rest; dropped in the open it
 // stays. Either way its small bodies are solid again and its own picking circle a trigger.
 TEST_F(InputManagerTest, DropReturnsToThePickUpPointOnlyWhenItOverlaps) {
