@@ -79,6 +79,9 @@ public:
     int32_t missedAttempts = 0;
     /// Between ShowOption and HideOption.
     bool optionMenuOpen = false;
+    /// The two switches as the last Toggle saw them: a press changes the settings at once and
+    /// the pictures a frame later.
+    bool shownVibrateOn = true, shownSoundOn = true, shownKnown = false;
     /// The level has a rope cutter (it says so on its first frame). A swipe then throws only
     /// when it begins on the waiting throwable; anywhere else it is the cutter's.
     bool cutterPresent = false;

@@ -145,8 +145,17 @@ void GameManager::Toggle() {
         if (host::Image* image = button->gameObject().getComponent<host::Image>())
             image->sprite = picture;
     };
-    show(ui->Vibrate, commonData->VibrateOn ? ui->VibreteOn : ui->VibreteOff);
-    show(ui->Sound, commonData->soundOn ? ui->SoundOn : ui->SoundOff);
+    // The button handlers run before the updates of their frame: what a press changed shows
+    // from the next frame on.
+    if (!shownKnown) {
+        shownVibrateOn = commonData->VibrateOn;
+        shownSoundOn = commonData->soundOn;
+        shownKnown = true;
+    }
+    show(ui->Vibrate, shownVibrateOn ? ui->VibreteOn : ui->VibreteOff);
+    show(ui->Sound, shownSoundOn ? ui->SoundOn : ui->SoundOff);
+    shownVibrateOn = commonData->VibrateOn;
+    shownSoundOn = commonData->soundOn;
 }
 
 host::Sequence GameManager::FlashWhite() {

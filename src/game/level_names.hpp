@@ -55,6 +55,10 @@ public:
     void visit(host::Fields& f) override;
 };
 
+/// Marks a property that the content editor should show. It has no fields, and no type of the
+/// game carries it.
+struct ExposePropertyAttribute {};
+
 /// The bare scene name of a stored scene path: without its 14-character folder and 6-character
 /// extension. nullopt when the path is too short to hold both.
 std::optional<std::string> sceneNameFromStoredPath(const std::string& storedPath);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <typeindex>
 
 #include "game/level_names.hpp"
@@ -170,6 +171,12 @@ TEST(LevelNamesTitleOf, LastMatchingRowInTheAskedLanguage) {
     EXPECT_EQ(names.titleOf("a", true), "甲2");
     EXPECT_EQ(names.titleOf("b", true), "乙");
     EXPECT_EQ(names.titleOf("c", false), std::nullopt);
+}
+
+TEST(ExposePropertyAttribute, IsAnEmptyMarkerTypeBesideTheTitleTable) {
+    static_assert(std::is_empty_v<tossaro::ExposePropertyAttribute>);
+    static_assert(std::is_trivially_default_constructible_v<tossaro::ExposePropertyAttribute>);
+    [[maybe_unused]] tossaro::ExposePropertyAttribute marker{};
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_P(Switch, PressFlipsStoredAndSharedValueAndTheSecondPressRestoresThem) {
     if (c.stored) settings().set(c.key, *c.stored);
     // As the boot leaves it: on only for a stored 1.
     shared() = c.stored == 1;
-    session->runFrames(1);
+    session->runFrames(2); // the pictures show a change a frame after it
     bool sharedBefore = shared();
     std::string pictureBefore = picture();
     EXPECT_EQ(pictureBefore, pictureFor(sharedBefore));
@@ -72,6 +72,9 @@ TEST_P(Switch, PressFlipsStoredAndSharedValueAndTheSecondPressRestoresThem) {
     }
     EXPECT_EQ(settings().get(c.key), *c.afterOnePress);
     EXPECT_EQ(shared(), *c.afterOnePress == 1);
+    // A press between frames is handled before the next frame's updates, like one dispatched at
+    // the start of that frame: its picture shows a frame later.
+    session->runFrames(1);
     EXPECT_EQ(picture(), pictureBefore) << "the picture changes in the next frame";
     session->runFrames(1);
     EXPECT_EQ(picture(), pictureFor(shared()));
@@ -79,7 +82,7 @@ TEST_P(Switch, PressFlipsStoredAndSharedValueAndTheSecondPressRestoresThem) {
     button().click();
     EXPECT_EQ(settings().get(c.key), c.stored.value_or(0));
     EXPECT_EQ(shared(), sharedBefore);
-    session->runFrames(1);
+    session->runFrames(2);
     EXPECT_EQ(picture(), pictureBefore);
 }
 
