@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,7 +142,21 @@ TEST_P(ThrowArithmetic, OneStepOfForceChangesVelocityByForceOverMassTimesStep) {
 
 INSTANTIATE_TEST_SUITE_P(Forces, ThrowArithmetic,
                          ::testing::Values(ThrowCase{{400, 0}, 1}, ThrowCase{{0, -50}, 2.5f},
-                                           ThrowCase{{120, 80}, 0.4f}, ThrowCase{{-3, 7}, 10}));
+                                           ThrowCase{{120, 80}, 0.4f}, ThrowCase{{-3, 7}, 10}),
+                         // "force_400_0_mass_1", "force_0_minus50_mass_2p5", ...
+                         [](const ::testing::TestParamInfo<ThrowCase>& info) {
+                             auto n = [](float v) {
+                                 std::ostringstream out;
+                                 out << v;
+                                 std::string s = out.str();
+                                 if (s[0] == '-') s = "minus" + s.substr(1);
+                                 std::replace(s.begin(), s.end(), '.', 'p');
+                                 return s;
+                             };
+                             const ThrowCase& c = info.param;
+                             return "force_" + n(c.force.x) + "_" + n(c.force.y) + "_mass_" +
+                                    n(c.mass);
+                         });
 
 TEST_F(PhysicsWorldTest, ForcesAccumulateUntilTheStep) {
     BodyId b = body(BodyType::Dynamic, {0, 0}, 0.0f, 2.0f);
