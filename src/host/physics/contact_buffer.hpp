@@ -4,7 +4,9 @@
 // rules can be tested on their own.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "host/physics/physics_world.hpp"
@@ -44,7 +46,7 @@ public:
     /// The TriggerExit events of remove() since they were last taken, oldest pair first.
     std::vector<ContactEvent> takeRemovalEvents();
     bool hasRemovalEvents() const { return !removed_.empty(); }
-    std::size_t pairCount() const { return pairs_.size(); }
+    std::size_t pairCount() const { return live_; }
     bool touching(ShapeId a, ShapeId b) const;
 
 private:
@@ -53,13 +55,36 @@ private:
         bool trigger = false;
         bool fresh = true;      // began after the last finishStep: no stay event yet
         bool suspended = false; // waiting for Box2D to report it again
+        bool ended = false;     // a gap left in pairs_ until the next compaction
     };
+    /// Both shapes of a pair, the lesser id first, so that either order names the same pair.
+    struct Key {
+        uint32_t lowIndex, lowGeneration, highIndex, highGeneration;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    static Key keyOf(ShapeId a, ShapeId b);
 
-    std::vector<Pair>::iterator find(ShapeId a, ShapeId b);
+    Pair* find(ShapeId a, ShapeId b);
+    void add(const Pair& pair);
+    void endAt(uint32_t index);
+    /// The indices of the live pairs of `shape`, oldest first.
+    std::vector<uint32_t> pairsOf(ShapeId shape) const;
+    /// Closes the gaps of ended pairs once they are as many as the live ones.
+    void compact();
     void emit(ContactEvent::Kind kind, const Pair& pair, std::vector<ContactEvent>* to = nullptr);
 
     Describe describe_;
-    std::vector<Pair> pairs_;           // in the order they began
+    // Pairs in the order they began. An ended pair stays as a gap until compact(), so that the
+    // indices held by index_ and byShape_ stay valid; the order of the live ones never changes.
+    std::vector<Pair> pairs_;
+    std::size_t live_ = 0;
+    std::unordered_map<Key, uint32_t, KeyHash> index_; // live pairs only
+    // Per shape index, the indices into pairs_ of its pairs in ascending order. Entries of ended
+    // pairs (or of an older shape in the same slot) linger until compact() and are skipped.
+    std::vector<std::vector<uint32_t>> byShape_;
     std::vector<ContactEvent> pending_; // begin/end events since the last finishStep
     std::vector<ContactEvent> events_;  // the last step's
     std::vector<ContactEvent> removed_; // exits of removed shapes, not taken yet
