@@ -1,11 +1,14 @@
 #include "host/draw/image_cache.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -30,14 +33,24 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-SDL_Texture* toTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
-    if (!surface) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_FreeSurface(surface);
-    if (!t) return nullptr;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    return t;
+// No pixel that is not fully opaque.
+bool allOpaque(SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->Amask == 0) return f->BytesPerPixel >= 2; // no alpha; palettes may have a colour key
+    if (f->BytesPerPixel != 4 || SDL_HasColorKey(s)) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool all = true;
+    for (int y = 0; y < s->h && all; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                            static_cast<size_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & f->Amask) != f->Amask) {
+                all = false;
+                break;
+            }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return all;
 }
 
 // At most width x height pixels: SDL_image scales to fit both, keeping the aspect, so the
@@ -128,13 +141,9 @@ std::string tooLarge(double width, double height) {
            " pixels in all)";
 }
 
-} // namespace
-
-std::optional<Vec2> ImageCache::svgDeclaredSize(std::string_view doc) {
-    // Every <svg> element sets the size again, the nested ones too; later attributes win.
-    std::optional<double> width, height;
-    double viewWidth = 0, viewHeight = 0;
-    bool unknownWidth = false, unknownHeight = false;
+// Calls visit(position after "<svg") for each <svg start tag outside comments and CDATA; visit
+// returns where to go on scanning.
+template <class Visit> void svgStartTags(std::string_view doc, Visit visit) {
     for (size_t at = doc.find('<'); at != std::string_view::npos; at = doc.find('<', at)) {
         std::string_view rest = doc.substr(at);
         if (rest.starts_with("<!--")) {
@@ -149,33 +158,86 @@ std::optional<Vec2> ImageCache::svgDeclaredSize(std::string_view doc) {
             at = end + 3;
             continue;
         }
+        if (rest.starts_with("<!") || rest.starts_with("<?")) {
+            // Declarations and processing instructions, to their first '>' as SDL_image reads
+            // them: a size inside one is not the image's.
+            size_t end = doc.find('>', at + 2);
+            if (end == std::string_view::npos) break;
+            at = end + 1;
+            continue;
+        }
         bool svg = rest.starts_with("<svg") && rest.size() > 4 &&
                    (isSpace(rest[4]) || rest[4] == '>' || rest[4] == '/');
         if (!svg) {
             ++at;
             continue;
         }
-        at = attributes(doc, at + 4, [&](std::string_view name, std::string_view value) {
+        at = visit(at + 4);
+    }
+}
+
+// min-x, min-y, width and height of a viewBox; zeros from the first number that cannot be read.
+std::array<double, 4> viewBoxOf(std::string_view s) {
+    std::array<double, 4> box = {0, 0, 0, 0};
+    for (double& b : box) {
+        while (!s.empty() && (isSpace(s.front()) || s.front() == ',' || s.front() == '%'))
+            s.remove_prefix(1);
+        std::optional<double> v = leadingNumber(s);
+        if (!v) break;
+        b = *v;
+    }
+    return box;
+}
+
+// An SVG is cut to the part in view only when its whole raster would be at least this large
+// (pixels) and the part at most this share of it.
+constexpr double kMinCropPixels = 1024.0 * 1024.0;
+constexpr double kMaxCropShare = 0.6;
+
+float stepFactor(int step) {
+    return std::exp2(static_cast<float>(step) * 0.5f);
+}
+
+struct RasterSize {
+    int width, height; // the bounds given to SDL_image
+};
+
+RasterSize rasterSize(Vec2 natural, int step) {
+    float w = std::clamp(natural.x * stepFactor(step), 1.0f, 2.0f * ImageCache::kMaxRasterPixels);
+    int width = static_cast<int>(std::lround(w));
+    // Room for the height SDL_image derives from the width; the bound only matters when the
+    // document's size differs from the one read from it.
+    float h = std::clamp(static_cast<float>(width) * natural.y / natural.x * 1.02f + 2.0f, 1.0f,
+                         2.0f * ImageCache::kMaxRasterPixels);
+    return {width, static_cast<int>(std::ceil(h))};
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+} // namespace
+
+std::optional<Vec2> ImageCache::svgDeclaredSize(std::string_view doc) {
+    // Every <svg> element sets the size again, the nested ones too; later attributes win.
+    std::optional<double> width, height;
+    double viewWidth = 0, viewHeight = 0;
+    bool unknownWidth = false, unknownHeight = false;
+    svgStartTags(doc, [&](size_t afterName) {
+        return attributes(doc, afterName, [&](std::string_view name, std::string_view value) {
             if (name == "width" || name == "height") {
                 std::optional<double> px = lengthInPixels(value);
                 (name == "width" ? unknownWidth : unknownHeight) = !px;
                 (name == "width" ? width : height) = px.value_or(0.0);
             } else if (name == "viewBox") {
-                double box[4] = {0, 0, 0, 0};
-                std::string_view s = value;
-                for (double& b : box) {
-                    while (!s.empty() &&
-                           (isSpace(s.front()) || s.front() == ',' || s.front() == '%'))
-                        s.remove_prefix(1);
-                    std::optional<double> v = leadingNumber(s);
-                    if (!v) break;
-                    b = *v;
-                }
+                std::array<double, 4> box = viewBoxOf(value);
                 viewWidth = box[2];
                 viewHeight = box[3];
             }
         });
-    }
+    });
     if (unknownWidth || unknownHeight) return std::nullopt;
     double w = width && *width != 0 ? *width : viewWidth;
     double h = height && *height != 0 ? *height : viewHeight;
@@ -183,6 +245,59 @@ std::optional<Vec2> ImageCache::svgDeclaredSize(std::string_view doc) {
     // SDL_image's surface at the natural size: whole pixels up.
     if (w > 1e9 || h > 1e9) return Vec2{1e9f, 1e9f};
     return Vec2{static_cast<float>(std::ceil(w)), static_cast<float>(std::ceil(h))};
+}
+
+std::optional<std::string> ImageCache::svgCropped(std::string_view doc, Region part, double width,
+                                                  double height) {
+    if (!(width > 0 && height > 0 && part.u0 < part.u1 && part.v0 < part.v1)) return std::nullopt;
+    int roots = 0;
+    size_t nameEnd = 0;
+    std::optional<double> w, h;
+    std::array<double, 4> box{};
+    bool hasBox = false;
+    std::vector<std::pair<size_t, size_t>> drop; // attributes replaced: [begin, end)
+    svgStartTags(doc, [&](size_t afterName) {
+        ++roots;
+        nameEnd = afterName;
+        return attributes(doc, afterName, [&](std::string_view name, std::string_view value) {
+            bool plain = true;
+            if (name == "width" || name == "height") {
+                std::string_view rest = value;
+                std::optional<double> v = leadingNumber(rest);
+                while (!rest.empty() && isSpace(rest.back()))
+                    rest.remove_suffix(1);
+                (name == "width" ? w : h) =
+                    v && (rest.empty() || rest == "px") ? v : std::optional<double>();
+            } else if (name == "viewBox") {
+                box = viewBoxOf(value);
+                hasBox = true;
+            } else if (name != "preserveAspectRatio") {
+                plain = false;
+            }
+            if (plain) {
+                size_t begin = static_cast<size_t>(name.data() - doc.data());
+                drop.emplace_back(begin, static_cast<size_t>(value.data() - doc.data()) +
+                                             value.size() + 1);
+            }
+        });
+    });
+    // Only one <svg>: nested ones would set the size again.
+    if (roots != 1 || !w || !h || !hasBox || !(*w > 0 && *h > 0 && box[2] > 0 && box[3] > 0))
+        return std::nullopt;
+    double sx = *w / box[2], sy = *h / box[3];
+    if (!(std::abs(sx - sy) <= 1e-6 * sx)) return std::nullopt; // aligned inside its size: no
+    std::string out(doc.substr(0, nameEnd));
+    out += " width=\"" + number(width) + "\" height=\"" + number(height) + "\" viewBox=\"" +
+           number(box[0] + part.u0 * box[2]) + " " + number(box[1] + part.v0 * box[3]) + " " +
+           number((part.u1 - part.u0) * box[2]) + " " + number((part.v1 - part.v0) * box[3]) +
+           "\" preserveAspectRatio=\"none\"";
+    size_t at = nameEnd;
+    for (auto [begin, end] : drop) {
+        out.append(doc.substr(at, begin - at));
+        at = end;
+    }
+    out.append(doc.substr(at));
+    return out;
 }
 
 std::optional<Vec2> ImageCache::pngSize(std::string_view bytes) {
@@ -202,6 +317,18 @@ std::optional<Vec2> ImageCache::pngSize(std::string_view bytes) {
 
 ImageCache::ImageCache(SDL_Renderer* renderer) : renderer_(renderer) {}
 
+SDL_Texture* ImageCache::toTexture(SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    bool opaque = allOpaque(surface);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    if (opaque) opaque_.insert(t);
+    return t;
+}
+
 ImageCache::~ImageCache() {
     clear();
 }
@@ -216,6 +343,10 @@ void ImageCache::clear() {
     for (auto& [key, tex] : svgTextures_)
         SDL_DestroyTexture(tex);
     svgTextures_.clear();
+    for (auto& [key, tex] : crops_)
+        if (tex) SDL_DestroyTexture(tex);
+    crops_.clear();
+    opaque_.clear();
     for (auto& [name, src] : sources_)
         if (src.png) SDL_DestroyTexture(src.png);
     sources_.clear();
@@ -246,17 +377,11 @@ ImageCache::Source& ImageCache::source(const std::string& name) {
         } else if (std::string why = tooLarge(size->x, size->y); !why.empty()) {
             refuse(svgFile, why);
         } else {
-            // One small rasterisation tells whether SDL_image can read the document at all.
-            SDL_Surface* s = rasterise(*svg, 16, 16);
-            if (s) {
-                src.found = true;
-                src.svg = true;
-                src.bytes = std::move(*svg);
-                src.size = *size;
-                SDL_FreeSurface(s);
-            } else {
-                problem = "has an SVG that cannot be read: " + svgFile;
-            }
+            // Whether SDL_image can read it shows at its first rasterisation.
+            src.found = true;
+            src.svg = true;
+            src.bytes = std::move(*svg);
+            src.size = *size;
         }
     } else if (auto png = readFile(pngFile)) {
         std::optional<Vec2> size = pngSize(*png);
@@ -271,7 +396,7 @@ ImageCache::Source& ImageCache::source(const std::string& name) {
             SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
             if (s) {
                 src.size = {static_cast<float>(s->w), static_cast<float>(s->h)};
-                src.png = toTexture(renderer_, s);
+                src.png = toTexture(s);
                 src.found = src.png != nullptr;
             }
             if (!src.found) problem = "has a PNG that cannot be read: " + pngFile;
@@ -288,41 +413,131 @@ ImageCache::Source& ImageCache::source(const std::string& name) {
     return src;
 }
 
+void ImageCache::unreadable(const std::string& name, Source& src) {
+    src.found = false;
+    src.checked = true;
+    src.bytes.clear();
+    log::warning("Sprite \"" + name + "\" has an SVG that cannot be read: " +
+                 (std::filesystem::path(dir_) / name).string() +
+                 ".svg; drawing a plain rectangle instead");
+}
+
 std::optional<Vec2> ImageCache::naturalSize(const std::string& name) {
     Source& src = source(name);
+    if (src.found && src.svg && !src.checked) {
+        // A small rasterisation tells whether SDL_image can read the document at all.
+        SDL_Surface* s = rasterise(src.bytes, 16, 16);
+        if (s) {
+            src.checked = true;
+            SDL_FreeSurface(s);
+        } else {
+            unreadable(name, src);
+        }
+    }
     if (!src.found) return std::nullopt;
     return src.size;
+}
+
+int ImageCache::stepFor(const Source& src, float pixelWidth, float pixelHeight) const {
+    // The next step of sqrt 2 at or above the drawn size. A size that is not a number draws at
+    // the image's own size, an endless one at the largest step.
+    float scale = std::max(std::abs(pixelWidth) / src.size.x, std::abs(pixelHeight) / src.size.y);
+    if (std::isnan(scale)) scale = 1.0f;
+    scale = std::clamp(scale, 1.0f / 64.0f, 64.0f);
+    int step = static_cast<int>(std::ceil(2.0f * std::log2(scale) - 1e-4f));
+    while (std::max(src.size.x, src.size.y) * stepFactor(step) >
+               static_cast<float>(kMaxRasterPixels) &&
+           step > -12)
+        --step;
+    return step;
 }
 
 SDL_Texture* ImageCache::texture(const std::string& name, float pixelWidth, float pixelHeight) {
     Source& src = source(name);
     if (!src.found) return nullptr;
     if (!src.svg) return src.png;
+    return rasterised(name, src, stepFor(src, pixelWidth, pixelHeight));
+}
 
-    // Rasterise at the next step of sqrt 2 at or above the drawn size. A size that is not a
-    // number draws at the image's own size, an endless one at the largest step.
-    float scale = std::max(std::abs(pixelWidth) / src.size.x, std::abs(pixelHeight) / src.size.y);
-    if (std::isnan(scale)) scale = 1.0f;
-    scale = std::clamp(scale, 1.0f / 64.0f, 64.0f);
-    int step = static_cast<int>(std::ceil(2.0f * std::log2(scale) - 1e-4f));
-    auto factorAt = [](int k) { return std::exp2(static_cast<float>(k) * 0.5f); };
-    auto longestAt = [&](int k) { return std::max(src.size.x, src.size.y) * factorAt(k); };
-    while (longestAt(step) > static_cast<float>(kMaxRasterPixels) && step > -12)
-        --step;
-
+SDL_Texture* ImageCache::rasterised(const std::string& name, Source& src, int step) {
     auto key = std::make_pair(name, step);
     if (auto it = svgTextures_.find(key); it != svgTextures_.end()) return it->second;
-    float w = std::clamp(src.size.x * factorAt(step), 1.0f, 2.0f * kMaxRasterPixels);
-    int width = static_cast<int>(std::lround(w));
-    // Room for the height SDL_image derives from the width; the bound only matters when the
-    // document's size differs from the one read from it.
-    float h = std::clamp(static_cast<float>(width) * src.size.y / src.size.x * 1.02f + 2.0f, 1.0f,
-                         2.0f * kMaxRasterPixels);
-    int height = static_cast<int>(std::ceil(h));
-    SDL_Texture* t = toTexture(renderer_, rasterise(src.bytes, width, height));
+    RasterSize size = rasterSize(src.size, step);
+    SDL_Surface* surface = rasterise(src.bytes, size.width, size.height);
+    if (!surface && !src.checked) {
+        unreadable(name, src);
+        return nullptr;
+    }
+    src.checked = true;
+    SDL_Texture* t = toTexture(surface);
     if (!t) log::warning("Sprite \"" + name + "\" could not be rasterised: " + SDL_GetError());
     svgTextures_[key] = t; // a failure is remembered too, so it is reported once
     return t;
+}
+
+ImageCache::Part ImageCache::texturePart(const std::string& name, float pixelWidth,
+                                         float pixelHeight, Region wanted) {
+    Source& src = source(name);
+    if (!src.found) return {};
+    if (!src.svg) return {src.png, {}};
+    int step = stepFor(src, pixelWidth, pixelHeight);
+    auto whole = [&]() { return Part{rasterised(name, src, step), {}}; };
+    if (svgTextures_.count({name, step})) return whole();
+
+    // The part in raster pixels of the whole image at this step, with a margin, on a grid so
+    // that small movements of the view keep the same part.
+    constexpr int kGrid = 128;
+    RasterSize size = rasterSize(src.size, step);
+    double width = size.width, height = size.width * double(src.size.y) / src.size.x;
+    if (width * height < kMinCropPixels) return whole();
+    auto clampUnit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    double u0 = clampUnit(std::min(wanted.u0, wanted.u1)),
+           u1 = clampUnit(std::max(wanted.u0, wanted.u1));
+    double v0 = clampUnit(std::min(wanted.v0, wanted.v1)),
+           v1 = clampUnit(std::max(wanted.v0, wanted.v1));
+    auto down = [&](double px) { return std::max(0.0, std::floor(px / kGrid - 0.5) * kGrid); };
+    auto up = [&](double px, double limit) {
+        return std::min(limit, std::ceil(px / kGrid + 0.5) * kGrid);
+    };
+    double x0 = down(u0 * width), x1 = up(u1 * width, width);
+    double y0 = down(v0 * height), y1 = up(v1 * height, height);
+    if (!(x0 < x1 && y0 < y1) || (x1 - x0) * (y1 - y0) > kMaxCropShare * width * height)
+        return whole();
+
+    CropKey key{name, step, int(x0), int(y0), int(x1), int(y1)};
+    Region covers{float(x0 / width), float(y0 / height), float(x1 / width), float(y1 / height)};
+    if (x1 >= width) covers.u1 = 1.0f;
+    if (y1 >= height) covers.v1 = 1.0f;
+    if (auto it = crops_.find(key); it != crops_.end())
+        return it->second ? Part{it->second, covers} : whole();
+
+    // A view that wanders over a large image leaves parts behind; a few are kept.
+    constexpr int kCropsPerImage = 8;
+    int kept = 0;
+    for (auto& [k, t] : crops_)
+        kept += k.name == name;
+    if (kept >= kCropsPerImage) {
+        for (auto it = crops_.begin(); it != crops_.end();) {
+            if (it->first.name != name) {
+                ++it;
+                continue;
+            }
+            if (it->second) SDL_DestroyTexture(it->second);
+            opaque_.erase(it->second);
+            it = crops_.erase(it);
+        }
+    }
+
+    SDL_Texture* t = nullptr;
+    if (std::optional<std::string> doc = svgCropped(src.bytes, covers, x1 - x0, y1 - y0))
+        t = toTexture(
+            rasterise(*doc, static_cast<int>(x1 - x0), static_cast<int>(std::ceil(y1 - y0))));
+    // A document that cannot be cut is drawn whole (which also tells whether it can be read at
+    // all), and tried once.
+    crops_[key] = t;
+    if (!t) return whole();
+    src.checked = true;
+    return {t, covers};
 }
 
 } // namespace host

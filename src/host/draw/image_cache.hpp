@@ -21,6 +21,7 @@
 #include "host/math.hpp"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace host {
@@ -55,6 +56,29 @@ public:
     /// has no file. Owned by the cache.
     SDL_Texture* texture(const std::string& name, float pixelWidth, float pixelHeight);
 
+    /// A region of an image in fractions of its width and height, top left 0,0.
+    struct Region {
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    };
+    struct Part {
+        SDL_Texture* texture = nullptr;
+        Region covers; // of the whole image
+    };
+    /// As texture(), when only `wanted` of the sprite is seen: an SVG drawn much larger than
+    /// the part in view is rasterised only around that part (the pixels are those of the whole
+    /// image at that size). The part covers at least `wanted`, or is the whole image.
+    Part texturePart(const std::string& name, float pixelWidth, float pixelHeight, Region wanted);
+
+    /// The document with its root <svg> showing only the given part of it (in fractions of the
+    /// image) at width x height pixels; nullopt when the document does not allow it (no single
+    /// root with a viewBox and a size in plain pixels whose aspect is the viewBox's).
+    static std::optional<std::string> svgCropped(std::string_view svg, Region part, double width,
+                                                 double height);
+
+    /// True for a texture of this cache whose every pixel is fully opaque (drawn over what is
+    /// under it without blending); false for any other, nullptr too.
+    bool opaque(SDL_Texture* texture) const { return texture && opaque_.count(texture) > 0; }
+
     /// Drops every texture (the renderer is going away or changing).
     void clear();
 
@@ -62,16 +86,32 @@ private:
     struct Source {
         bool found = false;
         bool svg = false;
-        std::string bytes; // the SVG document, kept for rasterising at other sizes
-        Vec2 size;         // pixels
+        bool checked = false; // SDL_image has rasterised the SVG once (it can be read)
+        std::string bytes;    // the SVG document, kept for rasterising at other sizes
+        Vec2 size;            // pixels
         SDL_Texture* png = nullptr;
     };
     Source& source(const std::string& name);
+    /// Marks an SVG that SDL_image cannot rasterise as not found, with one warning.
+    void unreadable(const std::string& name, Source& src);
+    /// The scale step for drawing at this size (see texture()).
+    int stepFor(const Source& src, float pixelWidth, float pixelHeight) const;
+    SDL_Texture* rasterised(const std::string& name, Source& src, int step);
+
+    struct CropKey {
+        std::string name;
+        int step;
+        int x0, y0, x1, y1; // raster pixels of the whole image at that step
+        auto operator<=>(const CropKey&) const = default;
+    };
 
     SDL_Renderer* renderer_;
     std::string dir_;
     std::map<std::string, Source> sources_;
     std::map<std::pair<std::string, int>, SDL_Texture*> svgTextures_; // (name, scale step)
+    std::map<CropKey, SDL_Texture*> crops_;
+    std::set<SDL_Texture*> opaque_;
+    SDL_Texture* toTexture(SDL_Surface* surface);
 };
 
 } // namespace host

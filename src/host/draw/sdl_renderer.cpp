@@ -15,8 +15,8 @@
 #include "host/log.hpp"
 #include "host/rope/rope_line.hpp"
 #include "host/scene/game_object.hpp"
-#include "host/softbody/soft_body.hpp"
 #include "host/services/ads.hpp"
+#include "host/softbody/soft_body.hpp"
 #include "host/ui/canvas.hpp"
 #include "host/ui/widgets.hpp"
 
@@ -75,8 +75,10 @@ struct WorldView {
 /// SDL's software renderer draws large textured triangles wrongly (steps along the diagonal,
 /// and reads past the target for some sizes), so a quad goes out as a grid of cells of at most
 /// kMaxCellPixels on a side, with positions and texture coordinates interpolated.
+/// `opaque`: the texture has no pixel that is not fully opaque (ImageCache::opaque); with an
+/// opaque colour the quad then replaces what is under it, which SDL does without blending.
 void drawGrid(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
-              const SDL_FPoint uv[4], SDL_Color color) {
+              const SDL_FPoint uv[4], SDL_Color color, bool opaque) {
     constexpr float kMaxCellPixels = 256.0f;
     constexpr float kMaxCells = 64.0f; // a side
     auto dist = [](SDL_FPoint a, SDL_FPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
@@ -106,37 +108,64 @@ void drawGrid(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
             int a = j * (cols + 1) + i, b = a + 1, c = a + cols + 2, d = a + cols + 1;
             idx.insert(idx.end(), {a, b, c, a, c, d});
         }
+    bool replaces = color.a == 255 && (!texture || opaque);
+    if (replaces) {
+        if (texture)
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        else
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    }
     SDL_RenderGeometry(r, texture, v.data(), static_cast<int>(v.size()), idx.data(),
                        static_cast<int>(idx.size()));
+    if (replaces) {
+        if (texture)
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        else
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    }
+}
+
+/// The part of a parallelogram (corners as drawQuad takes them) that lies within `margin`
+/// pixels of a screen of width x height, in its own coordinates: s along bottom left to bottom
+/// right, t along bottom left to top left, each within 0..1. False when no part of it is
+/// there or it has no area. A rotated quad's part is the bounds of the screen seen in s and t,
+/// which may be a little more than what is seen.
+bool partNear(const SDL_FPoint pos[4], double width, double height, double margin, double& s0,
+              double& s1, double& t0, double& t1) {
+    double ex = double(pos[1].x) - pos[0].x, ey = double(pos[1].y) - pos[0].y;
+    double fx = double(pos[3].x) - pos[0].x, fy = double(pos[3].y) - pos[0].y;
+    double det = ex * fy - ey * fx;
+    if (!(std::abs(det) > 1e-9) || !std::isfinite(det)) return false; // no area to draw
+    s0 = 1, s1 = 0, t0 = 1, t1 = 0;
+    for (double x : {-margin, width + margin})
+        for (double y : {-margin, height + margin}) {
+            double dx = x - pos[0].x, dy = y - pos[0].y;
+            double s = (dx * fy - dy * fx) / det, t = (ex * dy - ey * dx) / det;
+            s0 = std::min(s0, s), s1 = std::max(s1, s), t0 = std::min(t0, t), t1 = std::max(t1, t);
+        }
+    s0 = std::max(s0, 0.0), s1 = std::min(s1, 1.0), t0 = std::max(t0, 0.0), t1 = std::min(t1, 1.0);
+    return s0 < s1 && t0 < t1;
 }
 
 /// A quad as drawGrid takes it. Corners that are not numbers skip the quad; one that reaches
 /// far past the screen is cut down to the part around the screen first. The quads drawn are
 /// parallelograms (a rectangle rotated and scaled), so the part is found in the quad's own
 /// coordinates: s along bottom left to bottom right, t along bottom left to top left.
+/// A colour of alpha 0 draws nothing, and is skipped.
 void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
-              const SDL_FPoint uv[4], SDL_Color color) {
-    if (!std::all_of(pos, pos + 4, finite)) return;
+              const SDL_FPoint uv[4], SDL_Color color, bool opaque = false) {
+    if (color.a == 0 || !std::all_of(pos, pos + 4, finite)) return;
     if (!std::any_of(pos, pos + 4, far)) {
-        drawGrid(r, texture, pos, uv, color);
+        drawGrid(r, texture, pos, uv, color, opaque);
         return;
     }
     SDL_Rect view{};
     SDL_RenderGetViewport(r, &view);
     double margin = std::max(view.w, view.h); // the part drawn reaches this far past the screen
+    double s0, s1, t0, t1;
+    if (!partNear(pos, view.w, view.h, margin, s0, s1, t0, t1)) return;
     double ex = double(pos[1].x) - pos[0].x, ey = double(pos[1].y) - pos[0].y;
     double fx = double(pos[3].x) - pos[0].x, fy = double(pos[3].y) - pos[0].y;
-    double det = ex * fy - ey * fx;
-    if (!(std::abs(det) > 1e-9) || !std::isfinite(det)) return; // no area to draw
-    double s0 = 1, s1 = 0, t0 = 1, t1 = 0;
-    for (double x : {-margin, view.w + margin})
-        for (double y : {-margin, view.h + margin}) {
-            double dx = x - pos[0].x, dy = y - pos[0].y;
-            double s = (dx * fy - dy * fx) / det, t = (ex * dy - ey * dx) / det;
-            s0 = std::min(s0, s), s1 = std::max(s1, s), t0 = std::min(t0, t), t1 = std::max(t1, t);
-        }
-    s0 = std::max(s0, 0.0), s1 = std::min(s1, 1.0), t0 = std::max(t0, 0.0), t1 = std::min(t1, 1.0);
-    if (!(s0 < s1 && t0 < t1)) return; // nothing of it near the screen
     auto at = [&](double s, double t) {
         return SDL_FPoint{static_cast<float>(pos[0].x + ex * s + fx * t),
                           static_cast<float>(pos[0].y + ey * s + fy * t)};
@@ -151,16 +180,16 @@ void drawQuad(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
     const SDL_FPoint part[4] = {at(s0, t0), at(s1, t0), at(s1, t1), at(s0, t1)};
     const SDL_FPoint partUv[4] = {uvAt(s0, t0), uvAt(s1, t0), uvAt(s1, t1), uvAt(s0, t1)};
     if (!std::all_of(part, part + 4, finite) || std::any_of(part, part + 4, far)) return;
-    drawGrid(r, texture, part, partUv, color);
+    drawGrid(r, texture, part, partUv, color, opaque);
 }
 
 void fillRect(SDL_Renderer* r, PixelRect p, Color c, SDL_Texture* texture = nullptr,
-              float u1 = 1.0f) {
+              float u1 = 1.0f, bool opaque = false) {
     if (p.w <= 0 || p.h <= 0) return;
     const SDL_FPoint pos[4] = {
         {p.x, p.y + p.h}, {p.x + p.w, p.y + p.h}, {p.x + p.w, p.y}, {p.x, p.y}};
     const SDL_FPoint uv[4] = {{0, 1}, {u1, 1}, {u1, 0}, {0, 0}};
-    drawQuad(r, texture, pos, uv, toSdl(c));
+    drawQuad(r, texture, pos, uv, toSdl(c), opaque);
 }
 
 void fillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, Color c) {
@@ -561,14 +590,45 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
             for (int i = 0; i < 4; ++i)
                 px[i] =
                     view.toPixel(pos + rotate({local[i].x * scale.x, local[i].y * scale.y}, rot));
-            SDL_Texture* tex = named ? images_->texture(s->sprite, size.x * std::abs(scale.x) * ppu,
-                                                        size.y * std::abs(scale.y) * ppu)
-                                     : nullptr;
+            SDL_Color colour = toSdl(s->color);
+            double s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+            // Nothing to see: no texture is made for it either.
+            if (colour.a == 0 || !std::all_of(px, px + 4, finite) ||
+                !partNear(px, width, height, 0.0, s0, s1, t0, t1))
+                continue;
             float u0 = s->flipX ? 1.0f : 0.0f, u1 = 1.0f - u0;
             float vBottom = s->flipY ? 0.0f : 1.0f,
                   vTop = 1.0f - vBottom; // image rows run top down
             const SDL_FPoint uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
-            drawQuad(renderer_, tex, px, uv, toSdl(s->color));
+            if (!named) {
+                drawQuad(renderer_, nullptr, px, uv, colour);
+                continue;
+            }
+            // Image coordinates of a point of the quad, and back.
+            auto uOf = [&](double k) { return static_cast<float>(u0 + (u1 - u0) * k); };
+            auto vOf = [&](double k) { return static_cast<float>(vBottom + (vTop - vBottom) * k); };
+            ImageCache::Part part = images_->texturePart(
+                s->sprite, size.x * std::abs(scale.x) * ppu, size.y * std::abs(scale.y) * ppu,
+                {uOf(s0), vOf(t0), uOf(s1), vOf(t1)});
+            const ImageCache::Region& c = part.covers;
+            if (!part.texture || (c.u0 == 0 && c.v0 == 0 && c.u1 == 1 && c.v1 == 1)) {
+                drawQuad(renderer_, part.texture, px, uv, colour, images_->opaque(part.texture));
+                continue;
+            }
+            // The texture holds only part of the image: the quad of that part.
+            double sa = (c.u0 - u0) / (u1 - u0), sb = (c.u1 - u0) / (u1 - u0);
+            double ta = (c.v1 - vBottom) / (vTop - vBottom),
+                   tb = (c.v0 - vBottom) / (vTop - vBottom);
+            auto at = [&](double ks, double kt) {
+                return SDL_FPoint{static_cast<float>(px[0].x + (px[1].x - px[0].x) * ks +
+                                                     (px[3].x - px[0].x) * kt),
+                                  static_cast<float>(px[0].y + (px[1].y - px[0].y) * ks +
+                                                     (px[3].y - px[0].y) * kt)};
+            };
+            const SDL_FPoint partPx[4] = {at(sa, ta), at(sb, ta), at(sb, tb), at(sa, tb)};
+            const SDL_FPoint partUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+            drawQuad(renderer_, part.texture, partPx, partUv, colour,
+                     images_->opaque(part.texture));
             continue;
         }
         if (const TrailRenderer* t = item.trail) {
@@ -716,7 +776,8 @@ void SdlRenderer::drawCanvas(Engine& engine, int width, int height) {
             float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
             SDL_Texture* tex =
                 img->sprite.empty() ? nullptr : images_->texture(img->sprite, box.w, box.h);
-            fillRect(renderer_, {box.x, box.y, box.w * fill, box.h}, img->color, tex, fill);
+            fillRect(renderer_, {box.x, box.y, box.w * fill, box.h}, img->color, tex, fill,
+                     images_->opaque(tex));
         }
         if (Text* t = o.getComponent<Text>(); t && t->isActiveAndEnabled())
             drawText(renderer_, *texts_, t->text, box, t->fontSize * s, alignOf(t->alignment),
