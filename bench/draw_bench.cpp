@@ -4,7 +4,7 @@
 //                                 frame, against SDL opening a window of the same size, clearing
 //                                 and presenting it;
 //   headless 1-frame screenshot   a headless run of one frame that saves a screenshot, against the
-//                                 same run without it (per level);
+//                                 same run without it (per level; CPU time of the run);
 //   drawn frame 540x960           one screen of level01 drawn by the software renderer, against
 //                                 SDL's software renderer filling the same area with
 //                                 kReferenceLayers blended full-screen layers (CPU time of
@@ -53,6 +53,12 @@ double secondsSince(WallClock::time_point start) {
 double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
@@ -149,8 +155,9 @@ std::string screenshotPath() {
         .string();
 }
 
+// CPU time of the whole (single-threaded) run, steadier than the wall clock on a busy machine.
 double headlessOneFrame(const std::string& scene, bool screenshot) {
-    auto start = WallClock::now();
+    double start = processSeconds();
     Session session;
     if (!session.openScene(scene)) return -1.0;
     session.runFrames(1);
@@ -160,7 +167,7 @@ double headlessOneFrame(const std::string& scene, bool screenshot) {
         std::filesystem::remove(path);
         if (!saved) return -1.0;
     }
-    return secondsSince(start);
+    return processSeconds() - start;
 }
 
 // --- one drawn frame --------------------------------------------------------------------------
