@@ -28,6 +28,13 @@ namespace host {
 
 namespace {
 Engine* g_current = nullptr;
+} // namespace
+
+// Whether a component takes part in this frame's update phases (started) or is due its first
+// frame (not started): not going, switched on and on an active object.
+inline bool Engine::runsThisFrame(const Component& c, bool started) {
+    return !c.dead_ && c.started_ == started && !c.destroyRequested_ &&
+           !c.owner_->destroyRequested_ && c.enabled_ && c.owner_->activeInHierarchy();
 }
 
 struct Engine::RunningSequence {
@@ -154,12 +161,14 @@ void Engine::frame(double realSeconds) {
     }
     if (renderer_) renderer_->render(*this);
     if (cam) {
-        std::vector<Ref<Component>> comps;
+        std::vector<Ref<Component>>& comps = postRenderScratch_;
+        comps.clear();
         for (auto& c : cam->gameObject().components())
             comps.emplace_back(c.get());
-        for (auto& r : comps)
-            if (Component* c = r.get(); c && c->started_ && c->isActiveAndEnabled())
+        for (size_t i = 0; i < comps.size(); ++i)
+            if (Component* c = comps[i].get(); c && c->started_ && c->isActiveAndEnabled())
                 c->onPostRender();
+        comps.clear();
     }
     flushDestroys();
     compactSequences();
@@ -168,30 +177,39 @@ void Engine::frame(double realSeconds) {
 
 void Engine::runFirstFrames() {
     // Components created by a first-frame hook get theirs in the same pass.
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c->dead_ || c->started_ || !c->created_ || c->destroyRequested_ ||
-            c->owner_->destroyRequested_)
-            continue;
-        if (!c->isActiveAndEnabled()) continue;
+    // Nothing can have become ready since the last pass unless a component was registered or
+    // switched on, or an object moved under another parent.
+    if (!firstFramesPending_) return;
+    firstFramesPending_ = false;
+    bool startedAny = false;
+    for (size_t i = 0; i < unstarted_.size(); ++i) {
+        Component* c = unstarted_[i];
+        if (!c->created_ || !runsThisFrame(*c, false)) continue;
         c->started_ = true;
+        startedAny = true;
         c->onFirstFrame();
     }
+    if (startedAny) std::erase_if(unstarted_, [](Component* c) { return c->started_; });
 }
 
 void Engine::runFixedSteps(int steps) {
     for (int s = 0; s < steps; ++s) {
         clock_.setInFixedStep(true);
-        size_t n = components_.size();
+        size_t n = fixedUpdaters_.size();
+        bool shed = false;
         for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->dead_ || !c->started_ || c->destroyRequested_ || c->owner_->destroyRequested_)
-                continue;
-            if (c->isActiveAndEnabled()) c->fixedUpdate();
+            Component* c = fixedUpdaters_[i];
+            if (!runsThisFrame(*c, true)) continue;
+            c->fixedUpdate();
+            shed = shed || c->lacksFixedUpdate_;
         }
+        if (shed)
+            std::erase_if(fixedUpdaters_, [](Component* c) { return c->lacksFixedUpdate_; });
         flushDestroys();
         physics_->step(static_cast<float>(Clock::kFixedStep));
-        for (Rigidbody* rb : std::vector<Rigidbody*>(bodies_))
+        // A copy: a pose handed to an object can run code that adds or removes bodies.
+        bodyScratch_.assign(bodies_.begin(), bodies_.end());
+        for (Rigidbody* rb : bodyScratch_)
             rb->syncFromBody();
         deliverContacts();
         clock_.setInFixedStep(false);
@@ -306,23 +324,27 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
 }
 
 void Engine::runUpdates() {
-    size_t n = components_.size();
+    size_t n = updaters_.size();
+    bool shed = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->dead_ || !c->started_ || c->destroyRequested_ || c->owner_->destroyRequested_)
-            continue;
-        if (c->isActiveAndEnabled()) c->update();
+        Component* c = updaters_[i];
+        if (!runsThisFrame(*c, true)) continue;
+        c->update();
+        shed = shed || c->lacksUpdate_;
     }
+    if (shed) std::erase_if(updaters_, [](Component* c) { return c->lacksUpdate_; });
 }
 
 void Engine::runLateFrame() {
     resumeSequences();
     flushDestroys();
     tweens_->advance(clock_.deltaTime());
-    std::vector<Ref<Animation>> anims(animations_.begin(), animations_.end());
-    for (Ref<Animation>& a : anims)
-        if (Animation* anim = a.get(); anim && !anim->gameObject().destroyRequested())
+    std::vector<Ref<Animation>>& anims = animationScratch_;
+    anims.assign(animations_.begin(), animations_.end());
+    for (size_t i = 0; i < anims.size(); ++i)
+        if (Animation* anim = anims[i].get(); anim && !anim->gameObject().destroyRequested())
             anim->advance(clock_.deltaTime());
+    anims.clear();
     flushDestroys();
     double now = clock_.timePrecise();
     for (size_t i = 0; i < delayedDestroys_.size();) {
@@ -499,6 +521,10 @@ void Engine::unloadScene() {
 void Engine::registerComponent(Component& c) {
     c.creationOrder_ = nextCreationOrder_++;
     components_.push_back(&c);
+    if (!c.lacksUpdate_) updaters_.push_back(&c);
+    if (!c.lacksFixedUpdate_) fixedUpdaters_.push_back(&c);
+    if (!c.started_) unstarted_.push_back(&c);
+    firstFramesPending_ = true;
 }
 
 void Engine::goLive(Staging& staging, bool /*sceneLoad*/) {
@@ -510,6 +536,8 @@ void Engine::goLive(Staging& staging, bool /*sceneLoad*/) {
         objects_.push_back(std::move(o));
     }
     staging.objects.clear();
+    for (GameObject* o : created)
+        o->activeInHierarchy_ = o->activeByWalk();
     for (GameObject* o : created)
         for (auto& c : o->components_)
             registerComponent(*c);
@@ -547,6 +575,7 @@ void Engine::createComponent(Component& c) {
 void Engine::enableComponent(Component& c) {
     if (c.liveEnabled_ || c.dead_) return;
     c.liveEnabled_ = true;
+    firstFramesPending_ = true;
     c.onEnable();
 }
 
@@ -702,7 +731,11 @@ void Engine::flushDestroys() {
         // the sides still active hear the exit while the colliders that left still exist.
         deliverRemovalExits();
     }
-    std::erase_if(components_, [](Component* c) { return c->dead_; });
+    auto isDead = [](Component* c) { return c->dead_; };
+    std::erase_if(components_, isDead);
+    std::erase_if(updaters_, isDead);
+    std::erase_if(fixedUpdaters_, isDead);
+    std::erase_if(unstarted_, isDead);
     for (GameObject* o : dead)
         if (o->parent_ && !o->parent_->dead_) std::erase(o->parent_->children_, o);
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });

@@ -234,6 +234,7 @@ private:
         double dueTime;
     };
 
+    static bool runsThisFrame(const Component& c, bool started);
     void applySceneChange();
     void unloadScene();
     void runFirstFrames();
@@ -274,6 +275,16 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order
     std::vector<Component*> components_;               // creation order
+    // Subsets of components_, in the same order: those that may still have an update or a
+    // fixedUpdate of their own (a class without one drops out the first time it is called), and
+    // those that have not had onFirstFrame yet. Dead ones leave at each flush.
+    std::vector<Component*> updaters_;
+    std::vector<Component*> fixedUpdaters_;
+    std::vector<Component*> unstarted_;
+    // Reused each frame so that an idle frame allocates nothing.
+    std::vector<Rigidbody*> bodyScratch_;
+    std::vector<Ref<Animation>> animationScratch_;
+    std::vector<Ref<Component>> postRenderScratch_;
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Ref<Component>> componentDestroyQueue_;
@@ -292,6 +303,8 @@ private:
     uint64_t nextCreationOrder_ = 1;
     uint64_t nextObjectId_ = 1;
     bool flushing_ = false;
+    // Set by whatever can make a component ready for onFirstFrame (see runFirstFrames).
+    bool firstFramesPending_ = false;
     bool quitRequested_ = false;
     // While a step's contacts are delivered: that list (a copy) and the next one to deliver.
     std::vector<physics::ContactEvent>* stepEvents_ = nullptr;

@@ -40,8 +40,10 @@ public:
     virtual void onCreate() {}
     virtual void onEnable() {}
     virtual void onFirstFrame() {}
-    virtual void update() {}
-    virtual void fixedUpdate() {}
+    // The engine calls update and fixedUpdate only on components whose class has its own: these
+    // base versions tell it that one has none (an override should not call them).
+    virtual void update() { lacksUpdate_ = true; }
+    virtual void fixedUpdate() { lacksFixedUpdate_ = true; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onTriggerEnter(Collider&) {}
@@ -75,6 +77,8 @@ private:
     bool liveEnabled_ = false;      // onEnable has run without a matching onDisable
     bool dead_ = false;             // destroyed; memory goes at the end of the flush
     bool destroyRequested_ = false; // removal of this component alone is queued
+    bool lacksUpdate_ = false;      // the base update ran: the class has none of its own
+    bool lacksFixedUpdate_ = false; // the same for fixedUpdate
     uint64_t creationOrder_ = 0;
 };
 

@@ -13,16 +13,24 @@ GameObject::GameObject(Engine& engine, std::string name_)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::activeByWalk() const {
     for (const GameObject* o = this; o; o = o->parent_)
         if (!o->activeSelf_) return false;
     return true;
+}
+
+void GameObject::refreshActive() {
+    bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy());
+    activeInHierarchy_ = now;
+    for (GameObject* c : children_)
+        c->refreshActive();
 }
 
 void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     bool wasActive = activeInHierarchy();
     activeSelf_ = on;
+    refreshActive();
     if (live_ && !destroyRequested_) propagateActive(wasActive);
 }
 
@@ -67,6 +75,9 @@ void GameObject::setParent(GameObject* newParent) {
         parent_->children_.push_back(this);
         persistent_ = false;
     }
+    refreshActive();
+    // Under an active parent again, components switched on earlier may now be due a first frame.
+    if (live_) engine_->firstFramesPending_ = true;
     // Keep the world pose.
     Vec2 parentScale = parent_ ? parent_->lossyScale() : Vec2{1, 1};
     localScale_.x = parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x;

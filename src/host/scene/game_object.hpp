@@ -31,7 +31,7 @@ public:
 
     // --- active state ---
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return live_ ? activeInHierarchy_ : activeByWalk(); }
     /// Activation runs onCreate (first time) and onEnable; deactivation onDisable and stops
     /// the sequences of its components. Applies to the whole subtree.
     void setActive(bool on);
@@ -102,6 +102,9 @@ private:
     friend class SceneBuilder;
     void transformChanged(); // teleports bodies below this object
     void propagateActive(bool wasActive);
+    bool activeByWalk() const;
+    /// Recomputes the kept active-in-hierarchy flag of this object and everything below it.
+    void refreshActive();
 
     Engine* engine_;
     uint64_t id_;
@@ -110,6 +113,9 @@ private:
     bool dead_ = false;
     bool persistent_ = false;
     bool live_ = false; // created into the engine (not a staging copy)
+    // activeInHierarchy of a live object, kept up to date by setActive, setParent and going live;
+    // a staging copy walks up its parents instead.
+    bool activeInHierarchy_ = true;
     int sceneGeneration_ = 0;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
