@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -177,7 +178,7 @@ protected:
 TEST_F(ImageCacheParts, ALargeSpriteSeenInPartIsRasterisedAroundThatPart) {
     write("wide.svg", picture(R"(width="400" height="100" viewBox="0 0 400 100")"));
     // Drawn 2400 x 600 pixels, about a tenth of it seen.
-    const Region seen{0.43f, 0.31f, 0.56f, 0.79f};
+    const Region seen{0.43f, 0.31f, 0.57f, 0.79f};
     ImageCache::Part part = cache->texturePart("wide", 2400, 600, seen);
     ASSERT_NE(part.texture, nullptr);
     const Region& c = part.covers;
@@ -197,6 +198,33 @@ TEST_F(ImageCacheParts, ALargeSpriteSeenInPartIsRasterisedAroundThatPart) {
     ImageCache::Part again = cache->texturePart(
         "wide", 2400, 600, {seen.u0 + 0.001f, seen.v0, seen.u1 + 0.001f, seen.v1});
     EXPECT_EQ(again.texture, part.texture);
+}
+
+// The first raster is at the size drawn; one up to sqrt 2 larger serves a smaller size; a sprite
+// drawn at more sizes goes on in steps of sqrt 2 above them.
+TEST_F(ImageCacheParts, ASpriteIsRasterisedAtTheSizeItIsDrawn) {
+    write("wide.svg", picture(R"(width="400" height="100" viewBox="0 0 400 100")"));
+    struct Case {
+        float drawnWidth;
+        float rasterWidth;
+        int sameAs; // index of the earlier case whose texture serves, or -1
+    };
+    const Case cases[] = {
+        {500.4f, 501, -1}, {450, 501, 0},  {501, 501, 0},  {700, 800, -1},
+        {780, 800, 3},     {300, 400, -1}, {230, 283, -1},
+    };
+    std::vector<SDL_Texture*> got;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("drawn " + std::to_string(c.drawnWidth) + " wide");
+        SDL_Texture* t = cache->texture("wide", c.drawnWidth, c.drawnWidth / 4);
+        ASSERT_NE(t, nullptr);
+        // SDL_image rounds the width it is given up, now and then by a pixel.
+        EXPECT_NEAR(sizeOf(t).x, c.rasterWidth, 1.0f);
+        if (c.sameAs >= 0) {
+            EXPECT_EQ(t, got[static_cast<size_t>(c.sameAs)]);
+        }
+        got.push_back(t);
+    }
 }
 
 TEST_F(ImageCacheParts, SmallMostlySeenOrUncuttableSpritesAreWhole) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include <SDL.h>
@@ -202,9 +203,7 @@ struct RasterSize {
     int width, height; // the bounds given to SDL_image
 };
 
-RasterSize rasterSize(Vec2 natural, int step) {
-    float w = std::clamp(natural.x * stepFactor(step), 1.0f, 2.0f * ImageCache::kMaxRasterPixels);
-    int width = static_cast<int>(std::lround(w));
+RasterSize rasterSize(Vec2 natural, int width) {
     // Room for the height SDL_image derives from the width; the bound only matters when the
     // document's size differs from the one read from it.
     float h = std::clamp(static_cast<float>(width) * natural.y / natural.x * 1.02f + 2.0f, 1.0f,
@@ -438,31 +437,53 @@ std::optional<Vec2> ImageCache::naturalSize(const std::string& name) {
     return src.size;
 }
 
-int ImageCache::stepFor(const Source& src, float pixelWidth, float pixelHeight) const {
-    // The next step of sqrt 2 at or above the drawn size. A size that is not a number draws at
-    // the image's own size, an endless one at the largest step.
+int ImageCache::rasterWidth(const std::string& name, const Source& src, float pixelWidth,
+                            float pixelHeight) const {
+    // A size that is not a number draws at the image's own size, an endless one at the largest.
     float scale = std::max(std::abs(pixelWidth) / src.size.x, std::abs(pixelHeight) / src.size.y);
     if (std::isnan(scale)) scale = 1.0f;
     scale = std::clamp(scale, 1.0f / 64.0f, 64.0f);
+    float longest = std::max(src.size.x, src.size.y);
+    auto widthAt = [&](float k) {
+        k = std::min(k, static_cast<float>(kMaxRasterPixels) / longest);
+        return static_cast<int>(std::clamp(std::ceil(src.size.x * k - 1e-3f), 1.0f,
+                                           2.0f * static_cast<float>(kMaxRasterPixels)));
+    };
+    int exact = widthAt(scale);
+    // A raster (whole or in part) at the drawn size or up to sqrt 2 above it serves.
+    int serves = std::numeric_limits<int>::max();
+    bool before = false;
+    auto consider = [&](int width) {
+        before = true;
+        if (width >= exact && static_cast<float>(width) <= static_cast<float>(exact) * 1.4143f)
+            serves = std::min(serves, width);
+    };
+    for (auto it = svgTextures_.lower_bound({name, std::numeric_limits<int>::min()});
+         it != svgTextures_.end() && it->first.first == name; ++it)
+        consider(it->first.second);
+    for (auto it = crops_.lower_bound(CropKey{name, std::numeric_limits<int>::min(), 0, 0, 0, 0});
+         it != crops_.end() && it->first.name == name; ++it)
+        consider(it->first.width);
+    if (serves != std::numeric_limits<int>::max()) return serves;
+    // The first raster of a sprite is at the size it is drawn. One drawn at other sizes too (an
+    // animated scale) goes on in steps of sqrt 2 at or above the size, so that it is not
+    // rasterised every frame.
+    if (!before) return exact;
     int step = static_cast<int>(std::ceil(2.0f * std::log2(scale) - 1e-4f));
-    while (std::max(src.size.x, src.size.y) * stepFactor(step) >
-               static_cast<float>(kMaxRasterPixels) &&
-           step > -12)
-        --step;
-    return step;
+    return widthAt(stepFactor(step));
 }
 
 SDL_Texture* ImageCache::texture(const std::string& name, float pixelWidth, float pixelHeight) {
     Source& src = source(name);
     if (!src.found) return nullptr;
     if (!src.svg) return src.png;
-    return rasterised(name, src, stepFor(src, pixelWidth, pixelHeight));
+    return rasterised(name, src, rasterWidth(name, src, pixelWidth, pixelHeight));
 }
 
-SDL_Texture* ImageCache::rasterised(const std::string& name, Source& src, int step) {
-    auto key = std::make_pair(name, step);
+SDL_Texture* ImageCache::rasterised(const std::string& name, Source& src, int width) {
+    auto key = std::make_pair(name, width);
     if (auto it = svgTextures_.find(key); it != svgTextures_.end()) return it->second;
-    RasterSize size = rasterSize(src.size, step);
+    RasterSize size = rasterSize(src.size, width);
     SDL_Surface* surface = rasterise(src.bytes, size.width, size.height);
     if (!surface && !src.checked) {
         unreadable(name, src);
@@ -480,15 +501,14 @@ ImageCache::Part ImageCache::texturePart(const std::string& name, float pixelWid
     Source& src = source(name);
     if (!src.found) return {};
     if (!src.svg) return {src.png, {}};
-    int step = stepFor(src, pixelWidth, pixelHeight);
-    auto whole = [&]() { return Part{rasterised(name, src, step), {}}; };
-    if (svgTextures_.count({name, step})) return whole();
+    int rasterWidth = this->rasterWidth(name, src, pixelWidth, pixelHeight);
+    auto whole = [&]() { return Part{rasterised(name, src, rasterWidth), {}}; };
+    if (svgTextures_.count({name, rasterWidth})) return whole();
 
-    // The part in raster pixels of the whole image at this step, with a margin, on a grid so
+    // The part in raster pixels of the whole image at that width, with a margin, on a grid so
     // that small movements of the view keep the same part.
     constexpr int kGrid = 128;
-    RasterSize size = rasterSize(src.size, step);
-    double width = size.width, height = size.width * double(src.size.y) / src.size.x;
+    double width = rasterWidth, height = rasterWidth * double(src.size.y) / src.size.x;
     if (width * height < kMinCropPixels) return whole();
     auto clampUnit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
     double u0 = clampUnit(std::min(wanted.u0, wanted.u1)),
@@ -504,7 +524,7 @@ ImageCache::Part ImageCache::texturePart(const std::string& name, float pixelWid
     if (!(x0 < x1 && y0 < y1) || (x1 - x0) * (y1 - y0) > kMaxCropShare * width * height)
         return whole();
 
-    CropKey key{name, step, int(x0), int(y0), int(x1), int(y1)};
+    CropKey key{name, rasterWidth, int(x0), int(y0), int(x1), int(y1)};
     Region covers{float(x0 / width), float(y0 / height), float(x1 / width), float(y1 / height)};
     if (x1 >= width) covers.u1 = 1.0f;
     if (y1 >= height) covers.v1 = 1.0f;

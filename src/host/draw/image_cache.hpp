@@ -1,9 +1,10 @@
 #pragma once
 // Sprite textures for one SDL renderer: content/sprite/<name>.svg or .png,
-// loaded with SDL2_image. An SVG is rasterised near the size it is drawn at
-// (in steps of a factor of sqrt 2, so an animated scale does not rasterise
-// every frame, and never past kMaxRasterPixels a side); a PNG is one texture at
-// its own size.
+// loaded with SDL2_image. An SVG is rasterised at the size it is first drawn at,
+// and a raster up to sqrt 2 larger serves later; a sprite drawn at other sizes
+// goes on in steps of a factor of sqrt 2, so an animated scale does not
+// rasterise every frame. Never past kMaxRasterPixels a side. A PNG is one
+// texture at its own size.
 //
 // An image's size is read from the file before anything is decoded (an SVG's width and
 // height or viewBox, a PNG's header). A file larger than kMaxImageFileBytes, or an image
@@ -94,21 +95,22 @@ private:
     Source& source(const std::string& name);
     /// Marks an SVG that SDL_image cannot rasterise as not found, with one warning.
     void unreadable(const std::string& name, Source& src);
-    /// The scale step for drawing at this size (see texture()).
-    int stepFor(const Source& src, float pixelWidth, float pixelHeight) const;
-    SDL_Texture* rasterised(const std::string& name, Source& src, int step);
+    /// The width in pixels to rasterise at for drawing at this size (see texture()).
+    int rasterWidth(const std::string& name, const Source& src, float pixelWidth,
+                    float pixelHeight) const;
+    SDL_Texture* rasterised(const std::string& name, Source& src, int width);
 
     struct CropKey {
         std::string name;
-        int step;
-        int x0, y0, x1, y1; // raster pixels of the whole image at that step
+        int width;          // of the whole image's raster
+        int x0, y0, x1, y1; // raster pixels of the whole image at that width
         auto operator<=>(const CropKey&) const = default;
     };
 
     SDL_Renderer* renderer_;
     std::string dir_;
     std::map<std::string, Source> sources_;
-    std::map<std::pair<std::string, int>, SDL_Texture*> svgTextures_; // (name, scale step)
+    std::map<std::pair<std::string, int>, SDL_Texture*> svgTextures_; // (name, raster width)
     std::map<CropKey, SDL_Texture*> crops_;
     std::set<SDL_Texture*> opaque_;
     SDL_Texture* toTexture(SDL_Surface* surface);
