@@ -13,10 +13,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <thread>
 
 #include "app/session.hpp"
+#include "host/loop/sdl_platform.hpp"
 
 namespace {
 
@@ -260,6 +266,127 @@ void engineIdle(benchmark::State& state) {
     addWindowCounters(state, seconds);
 }
 
+// --- The real window, for a few seconds (needs a display, e.g. Xvfb; skipped without one) ---
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+/// Resident memory of this process in KiB (0 where /proc is missing).
+long residentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+struct WindowFigures {
+    double cpuShare = -1; // process CPU seconds per wall second
+    double framesPerSecond = 0;
+    long rssAfterWarmUp = 0; // KiB
+    long rssAtEnd = 0;
+    int frames = 0;
+};
+
+constexpr double kWindowSeconds = 3.0;
+constexpr int kWarmUpFrames = 60;
+
+/// The game's start menu (level01 waiting for its start tap) in a window.
+WindowFigures startMenuWindow() {
+    WindowFigures f;
+    Session session;
+    session.openScene("level01");
+    host::WindowConfig wc;
+    host::SdlPlatform window(session.engine(), wc, &session.input());
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        window.step();
+    f.rssAfterWarmUp = residentKib();
+    double cpu0 = processCpuSeconds();
+    auto start = WallClock::now();
+    int frames = 0;
+    while (secondsSince(start) < kWindowSeconds && window.step())
+        ++frames;
+    double wall = secondsSince(start);
+    f.cpuShare = (processCpuSeconds() - cpu0) / wall;
+    f.framesPerSecond = frames / wall;
+    f.rssAtEnd = residentKib();
+    f.frames = frames + kWarmUpFrames;
+    return f;
+}
+
+/// A bare SDL window of the same size presenting a cleared frame 60 times a second.
+WindowFigures bareWindow() {
+    WindowFigures f;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return f;
+    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540,
+                                     960, SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* r =
+        w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+          : nullptr;
+    if (w && !r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (r) {
+        double cpu0 = processCpuSeconds();
+        auto start = WallClock::now();
+        auto due = WallClock::now();
+        int frames = 0;
+        while (secondsSince(start) < kWindowSeconds) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+            }
+            SDL_SetRenderDrawColor(r, 40, 60, 90, 255);
+            SDL_RenderClear(r);
+            SDL_RenderPresent(r);
+            ++frames;
+            due += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(due);
+        }
+        double wall = secondsSince(start);
+        f.cpuShare = (processCpuSeconds() - cpu0) / wall;
+        f.framesPerSecond = frames / wall;
+        SDL_DestroyRenderer(r);
+    }
+    if (w) SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return f;
+}
+
+void printWindowRows() {
+    std::printf("\nWindow (%.0f s on the start menu of level01):\n", kWindowSeconds);
+    if (!haveDisplay()) {
+        std::printf("  skipped: no display (run under Xvfb, e.g. xvfb-run make bench)\n");
+        return;
+    }
+    WindowFigures bare = bareWindow();
+    WindowFigures game;
+    try {
+        game = startMenuWindow();
+    } catch (const std::exception& e) {
+        std::printf("  skipped: %s\n", e.what());
+        return;
+    }
+    if (bare.cpuShare > 0)
+        std::printf(
+            "  window CPU on the start menu   %5.1f %% of a core at %.1f frames/s   bare SDL "
+            "window at 60 fps %5.1f %% (%.1f frames/s)   ratio %.2fx\n",
+            100 * game.cpuShare, game.framesPerSecond, 100 * bare.cpuShare, bare.framesPerSecond,
+            game.cpuShare / bare.cpuShare);
+    std::printf("  memory after %d frames          %ld KiB   after %d frames %ld KiB   ratio "
+                "%.3f (1 is flat)\n",
+                game.frames, game.rssAtEnd, kWarmUpFrames, game.rssAfterWarmUp,
+                game.rssAfterWarmUp > 0
+                    ? static_cast<double>(game.rssAtEnd) / static_cast<double>(game.rssAfterWarmUp)
+                    : 0.0);
+}
+
 /// The console table, plus each benchmark's counters for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -323,5 +450,6 @@ int main(int argc, char** argv) {
                     "(%.2f us per step)   ratio %.2fx\n",
                     level.scene, engine, rawFrame, rawStep, engine / rawFrame);
     }
+    printWindowRows();
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "host/loop/sdl_platform.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -18,7 +20,7 @@ extern const char kGameIconSvg[];
 
 namespace {
 
-constexpr double kFallbackFrameSeconds = 1.0 / 60.0; // frame pacing without vsync, seconds
+constexpr double kFallbackFrameSeconds = 1.0 / 60.0; // when the game asks for no frame rate
 constexpr int kWindowIconPixels = 64;                // window managers scale it from there
 
 std::optional<Key> keyOf(SDL_Keycode k) {
@@ -84,12 +86,8 @@ SdlPlatform::SdlPlatform(Engine& engine, WindowConfig config, InputSource* chain
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("The window has no renderer: " + why);
     }
-    SDL_RendererInfo info{};
-    // SDL's software renderer reports vsync without waiting for the display; only an
-    // accelerated one is trusted to pace the frames.
-    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0)
-        vsync_ =
-            (info.flags & SDL_RENDERER_PRESENTVSYNC) && (info.flags & SDL_RENDERER_ACCELERATED);
+    // Vsync is asked for but not relied on: SDL's software renderer, and some drivers, report
+    // it without waiting for the display, so step() paces the frames itself.
 
     SDL_SetWindowMinimumSize(window_, std::min(config_.minWidth, config_.width),
                              std::min(config_.minHeight, config_.height));
@@ -269,6 +267,7 @@ bool SdlPlatform::step() {
     uint64_t frameStart = SDL_GetPerformanceCounter();
     if (minimised_ || background_) {
         lastCounter_ = frameStart; // the time away is not game time
+        nextFrameDue_ = 0;
         return true;
     }
 
@@ -284,12 +283,31 @@ bool SdlPlatform::step() {
     // The game's quit confirmation: this frame was the last one.
     if (engine_.quitRequested()) quit_ = true;
 
-    if (!vsync_) {
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
-        if (spent < kFallbackFrameSeconds)
-            SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
-    }
+    paceFrame(frameStart);
     return !quit_ && !(config_.frames >= 0 && framesRun_ >= config_.frames);
+}
+
+double SdlPlatform::framePeriod() const {
+    int fps = engine_.clock().targetFrameRate();
+    return fps > 0 ? 1.0 / fps : kFallbackFrameSeconds;
+}
+
+void SdlPlatform::paceFrame(uint64_t frameStart) {
+    // Frames start on a grid of the game's frame period, slept to rather than spun: a display
+    // that waits for its refresh in present lands on the grid anyway, and one that says it does
+    // but does not (or a renderer without vsync) still shows the frame rate the game asked for.
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const auto period = static_cast<uint64_t>(framePeriod() * static_cast<double>(freq));
+    if (nextFrameDue_ == 0) nextFrameDue_ = frameStart;
+    nextFrameDue_ += period;
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (now >= nextFrameDue_) {
+        // Late: the next frame starts at once, but a slow stretch is not made up with a burst.
+        if (now - nextFrameDue_ > period) nextFrameDue_ = now;
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(
+        static_cast<double>(nextFrameDue_ - now) / static_cast<double>(freq)));
 }
 
 int SdlPlatform::run() {

@@ -2,7 +2,8 @@
 // The desktop (and phone) platform: an SDL window with a vsynced renderer, SDL
 // events translated to the engine's input, and the windowed main loop. step()
 // runs one display frame, so a platform with its own loop (a browser) can call
-// it instead of run().
+// it instead of run(). The loop keeps to the game's target frame rate (60 a
+// second when the game sets none), sleeping between frames, vsync or not.
 //
 // Every key the game knows, Escape included, goes to the game; the window keeps
 // F11 and Alt+Enter (fullscreen on the desktop's resolution and back) for itself.
@@ -75,6 +76,10 @@ private:
     void handle(const SDL_Event& e);
     void updateScreenSize();
     Vec2 windowToPixels(float x, float y) const;
+    /// Seconds between frames: the game's target frame rate, else 60 a second.
+    double framePeriod() const;
+    /// Sleeps until the next frame is due on the frame-rate grid.
+    void paceFrame(uint64_t frameStart);
     /// Our touch id of an SDL finger; a new id for a finger going down, -1 for an unknown one.
     int touchIdFor(int64_t finger, bool down);
 
@@ -84,7 +89,6 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
-    bool vsync_ = false;                           // presenting waits for the display
     std::vector<InputEvent> pending_;              // this display frame's events, in order
     std::vector<std::pair<int64_t, int>> fingers_; // SDL finger id -> our touch id
     int nextTouchId_ = 0;
@@ -93,6 +97,7 @@ private:
     bool minimised_ = false;
     bool background_ = false;
     uint64_t lastCounter_ = 0;
+    uint64_t nextFrameDue_ = 0; // performance counter; 0 until the first frame is paced
     int framesRun_ = 0;
 };
 
