@@ -203,8 +203,7 @@ void Engine::runFixedSteps(int steps) {
             c->fixedUpdate();
             shed = shed || c->lacksFixedUpdate_;
         }
-        if (shed)
-            std::erase_if(fixedUpdaters_, [](Component* c) { return c->lacksFixedUpdate_; });
+        if (shed) std::erase_if(fixedUpdaters_, [](Component* c) { return c->lacksFixedUpdate_; });
         flushDestroys();
         physics_->step(static_cast<float>(Clock::kFixedStep));
         // A copy: a pose handed to an object can run code that adds or removes bodies.
