@@ -3,15 +3,16 @@
 //   window start to first frame   the game opening level01 in a window and presenting its first
 //                                 frame, against SDL opening a window of the same size, clearing
 //                                 and presenting it;
-//   headless 1-frame screenshot   a headless run of one frame that saves a screenshot, against the
-//                                 same run without it (per level; CPU time of the run);
+//   headless 1-frame screenshot   the game binary run headless for one frame with --screenshot,
+//                                 against the same run without it (per level; CPU time of the
+//                                 process);
 //   drawn frame 540x960           one screen of level01 drawn by the software renderer, against
 //                                 SDL's software renderer filling the same area with
 //                                 kReferenceLayers blended full-screen layers (CPU time of
 //                                 the drawing thread).
 // Start-up figures are taken in a fresh child process per sample, since the game and SDL keep
-// their single instances in statics. The window row needs a display (DISPLAY, e.g. under
-// `Xvfb :77 &`) and prints as skipped without one.
+// their single instances in statics; the headless rows run the game binary itself. The window row
+// needs a display (DISPLAY, e.g. under `Xvfb :77 &`) and prints as skipped without one.
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -53,12 +55,6 @@ double secondsSince(WallClock::time_point start) {
 double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-double processSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
@@ -155,19 +151,60 @@ std::string screenshotPath() {
         .string();
 }
 
-// CPU time of the whole (single-threaded) run, steadier than the wall clock on a busy machine.
-double headlessOneFrame(const std::string& scene, bool screenshot) {
-    double start = processSeconds();
-    Session session;
-    if (!session.openScene(scene)) return -1.0;
-    session.runFrames(1);
-    if (screenshot) {
-        std::string path = screenshotPath();
-        bool saved = session.renderTo(path);
-        std::filesystem::remove(path);
-        if (!saved) return -1.0;
+// The game binary of this build (tossaro beside the bench/ folder); empty when there is none.
+std::string gameBinary() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    std::filesystem::path game = self.parent_path().parent_path() / "tossaro";
+    return std::filesystem::exists(game, ec) ? game.string() : std::string();
+}
+
+// The game run as a player or a tool runs it, `tossaro --headless --scene X --frames 1`, with or
+// without --screenshot; the CPU time of the whole process (user and system), steadier than the
+// wall clock on a busy machine. Negative when it fails.
+double headlessRun(const std::string& scene, bool screenshot) {
+    static const std::string game = gameBinary();
+    if (game.empty()) return -1.0;
+    std::string path = screenshotPath();
+    std::vector<std::string> args = {game, "--headless", "--scene", scene, "--frames", "1"};
+    if (screenshot) args.insert(args.end(), {"--screenshot", path});
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1.0;
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (!freopen("/dev/null", "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
-    return processSeconds() - start;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    bool saved = !screenshot || std::filesystem::exists(path);
+    std::filesystem::remove(path);
+    if (!saved) return -1.0;
+    auto seconds = [](timeval t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void timedRuns(benchmark::State& state, const std::string& name, const std::string& scene,
+               bool screenshot) {
+    double total = 0.0;
+    for (auto _ : state) {
+        double seconds = headlessRun(scene, screenshot);
+        if (seconds < 0) {
+            state.SkipWithError("the game binary did not run (is tossaro built beside bench/?)");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    record(state, name, total);
 }
 
 // --- one drawn frame --------------------------------------------------------------------------
@@ -278,10 +315,15 @@ int registerAll() {
     }
     for (const char* level : kScreenshotLevels) {
         std::string scene = level;
-        startUp("BM_HeadlessOneFrame/" + scene + "_screenshot", "shot/" + scene,
-                [scene] { return headlessOneFrame(scene, true); });
-        startUp("BM_HeadlessOneFrame/" + scene, "run/" + scene,
-                [scene] { return headlessOneFrame(scene, false); });
+        for (bool shot : {true, false}) {
+            std::string name = (shot ? "shot/" : "run/") + scene;
+            benchmark::RegisterBenchmark(
+                ("BM_HeadlessOneFrame/" + scene + (shot ? "_screenshot" : "")).c_str(),
+                [name, scene, shot](benchmark::State& s) { timedRuns(s, name, scene, shot); })
+                ->UseManualTime()
+                ->Iterations(kStartSamples)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::RegisterBenchmark("BM_DrawnFrame/level01", gameDrawnFrame)
         ->Unit(benchmark::kMillisecond);
