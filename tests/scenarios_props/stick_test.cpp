@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "props/stick.hpp"
 #include "props_fixture.hpp"
@@ -13,11 +15,17 @@ namespace {
 using namespace props_test;
 using tossaro::Stick;
 
-// The game time of the latest physics step.
+// The game time of the latest physics step, and of every step with the bar's x in it (made after
+// the bar, it runs after it in each step).
 class StepClock final : public host::Component {
 public:
     float lastStep = -1.0f;
-    void fixedUpdate() override { lastStep = engine().clock().time(); }
+    std::vector<std::pair<float, float>> steps; // time, bar x
+    void fixedUpdate() override {
+        lastStep = engine().clock().time();
+        if (host::GameObject* bar = engine().findObject("Stick"))
+            steps.emplace_back(lastStep, bar->position().x);
+    }
 };
 
 // Written out here rather than taken from the bar, so that a wrong wave shows.
@@ -56,6 +64,20 @@ TEST_F(Bars, FollowsTheWaveOfTheGameTimeAlongX) {
     }
     EXPECT_LT(lowest, 2.05f);
     EXPECT_GT(highest, 2.45f);
+}
+
+TEST_F(Bars, EachOfTheStepsOfASlowFrameHasItsOwnTimeAndPlace) {
+    session->runFrames(10);
+    clock->steps.clear();
+    engine().frame(1.0 / 20.0); // a slow window: 0.05 s, two or three steps in one frame
+    ASSERT_GE(clock->steps.size(), 2u);
+    for (size_t i = 1; i < clock->steps.size(); ++i)
+        EXPECT_NEAR(clock->steps[i].first - clock->steps[i - 1].first, 0.02f, 1e-4f);
+    for (const auto& [t, x] : clock->steps)
+        EXPECT_NEAR(x, expectedX(t), 1e-4f) << "step at " << t;
+    EXPECT_NE(clock->steps.front().second, clock->steps.back().second);
+    // Outside the steps the clock reads the frame's time again, at or past the last step.
+    EXPECT_GE(engine().clock().time(), clock->steps.back().first);
 }
 
 TEST_F(Bars, ALinkStopsItAndAResetResumesAtTheWavePositionOfThatTime) {

@@ -12,9 +12,10 @@ public:
     static constexpr double kFixedStep = 0.02;     // seconds
     static constexpr double kMaxFrame = 1.0 / 3.0; // longest real frame that counts, seconds
 
-    /// Game time since the run started, seconds.
-    float time() const { return static_cast<float>(time_); }
-    double timePrecise() const { return time_; }
+    /// Game time since the run started, seconds. Inside a fixed step, the time of that step: it
+    /// advances by the fixed step from one step to the next, also within one frame.
+    float time() const { return static_cast<float>(inFixedStep_ ? fixedTime_ : time_); }
+    double timePrecise() const { return inFixedStep_ ? fixedTime_ : time_; }
     /// Length of the current frame in game seconds; inside a fixed step, the fixed step length.
     float deltaTime() const {
         return static_cast<float>(inFixedStep_ ? kFixedStep * (timeScale_ > 0 ? 1.0 : 0.0)
@@ -50,14 +51,23 @@ public:
     void endFrame() { ++frame_; }
     /// Starts the fixed-step pattern afresh (a scene load), so a scene's steps fall on the same
     /// frames however long the run has lasted.
-    void resetStepPhase() { accumulator_ = 0.0; }
+    void resetStepPhase() {
+        accumulator_ = 0.0;
+        fixedTime_ = time_;
+    }
     void setInFixedStep(bool on) { inFixedStep_ = on; }
+    /// Enters the next fixed step of the frame: its time is the last step's plus the step.
+    void beginFixedStep() {
+        fixedTime_ += kFixedStep;
+        inFixedStep_ = true;
+    }
 
 private:
     double time_ = 0.0;
     double delta_ = 0.0;
     double realDelta_ = 0.0;
     double accumulator_ = 0.0;
+    double fixedTime_ = 0.0; // time of the last fixed step
     double timeScale_ = 1.0;
     int targetFrameRate_ = -1;
     uint64_t frame_ = 0;

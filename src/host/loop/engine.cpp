@@ -194,7 +194,7 @@ void Engine::runFirstFrames() {
 
 void Engine::runFixedSteps(int steps) {
     for (int s = 0; s < steps; ++s) {
-        clock_.setInFixedStep(true);
+        clock_.beginFixedStep();
         size_t n = fixedUpdaters_.size();
         bool shed = false;
         for (size_t i = 0; i < n; ++i) {

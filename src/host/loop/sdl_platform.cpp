@@ -23,7 +23,9 @@ namespace {
 constexpr double kFallbackFrameSeconds = 1.0 / 60.0; // when the game asks for no frame rate
 constexpr int kWindowIconPixels = 64;                // window managers scale it from there
 
-std::optional<Key> keyOf(SDL_Keycode k) {
+} // namespace
+
+std::optional<Key> keyFromSdl(int32_t k) {
     switch (k) {
     case SDLK_r:
         return Key::R;
@@ -34,32 +36,23 @@ std::optional<Key> keyOf(SDL_Keycode k) {
     case SDLK_ESCAPE:
         return Key::Escape;
     case SDLK_1:
-    case SDLK_KP_1:
         return Key::Num1;
     case SDLK_2:
-    case SDLK_KP_2:
         return Key::Num2;
     case SDLK_3:
-    case SDLK_KP_3:
         return Key::Num3;
     case SDLK_4:
-    case SDLK_KP_4:
         return Key::Num4;
     case SDLK_5:
-    case SDLK_KP_5:
         return Key::Num5;
     case SDLK_6:
-    case SDLK_KP_6:
         return Key::Num6;
     case SDLK_7:
-    case SDLK_KP_7:
         return Key::Num7;
     default:
         return std::nullopt;
     }
 }
-
-} // namespace
 
 SdlPlatform::SdlPlatform(Engine& engine, WindowConfig config, InputSource* chained)
     : engine_(engine), config_(std::move(config)), chained_(chained) {
@@ -238,7 +231,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
             if (e.type == SDL_KEYDOWN) toggleFullscreen();
             break;
         }
-        std::optional<Key> key = keyOf(sym);
+        std::optional<Key> key = keyFromSdl(sym);
         if (!key) break;
         push(e.type == SDL_KEYDOWN ? T::KeyDown : T::KeyUp, {}, 0, *key);
         break;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ union SDL_Event;
 namespace host {
 
 class SdlRenderer;
+
+/// The game's key for an SDL key code: R, C, Space, Escape and the digit row 1..7. The keypad's
+/// digits are not the game's digits.
+std::optional<Key> keyFromSdl(int32_t sdlKeycode);
 
 struct WindowConfig {
     int width = 540; // window size in screen points (the drawable may have more pixels)
