@@ -2,7 +2,8 @@
 // content/solution/<scene>.json in the --input format and prints how forgiving
 // they are, and whether the level is still won after a failed throw.
 //
-//   solve_levels [-j N] [--check] [scene ...]   every level of the scene list by default
+//   solve_levels [-j N] [--check] [--content DIR] [--replay] [scene ...]
+//                                                every level of the scene list by default
 //   solve_levels --map SCENE [DELAY [THROW]]     wins of a throw (the first by default, later
 //                                                ones after the recorded swipes) over angle ×
 //                                                length
@@ -10,9 +11,13 @@
 //                                                one swipe (or a cut across link LINK of rope
 //                                                ROPE): its outcome and --input events
 //
-// --check measures the recorded solutions instead of searching new ones.
+// --check measures the recorded solutions instead of searching new ones. --content reads the
+// levels from DIR and reads and writes their solutions in DIR/solution. --replay plays every
+// candidate from the level's start in the level's own process (the slow way, for comparison)
+// instead of forking copies at the move that the candidates vary.
 // Levels run in parallel child processes (the engine keeps process-wide state: the level
-// controller's instance, the reset event, the handle table), -j of them at a time.
+// controller's instance, the reset event, the handle table), -j of them at a time; each of them
+// forks its candidates' plays, up to one per core.
 // Exit code 1 when a level is unsolved, unfair (see isFair) or lost after a miss.
 
 #include <sys/wait.h>
@@ -35,8 +40,11 @@ namespace {
 using tossaro::Margin;
 using tossaro::Swipe;
 
+// From the command line.
+tossaro::SolverOptions gOptions;
+
 std::string solutionPath(const std::string& scene) {
-    return std::string(TOSSARO_CONTENT_DIR) + "/solution/" + scene + ".json";
+    return gOptions.play.contentDir + "/solution/" + scene + ".json";
 }
 
 std::string format(const char* f, auto... args) {
@@ -66,7 +74,7 @@ struct Report {
 
 // Everything about one level, in a child process.
 Report runLevel(const std::string& scene, bool checkOnly) {
-    const tossaro::SolverOptions options;
+    const tossaro::SolverOptions& options = gOptions;
     const tossaro::PlayOptions& play = options.play;
     Report out;
     std::vector<Swipe> swipes;
@@ -76,7 +84,7 @@ Report runLevel(const std::string& scene, bool checkOnly) {
         std::string path = solutionPath(scene);
         if (!std::filesystem::exists(path)) return {scene + ": no recorded solution\n", false};
         auto events = tossaro::loadInputScript(path);
-        if (tossaro::replayWinFrame(scene, events, 60 * 60) < 0)
+        if (tossaro::replayWinFrame(scene, events, 60 * 60, play.contentDir) < 0)
             return {scene + ": the recorded solution does not win\n", false};
         swipes = tossaro::swipesOf(scene, events, play);
         // A cut that only prepares the next throw is measured by the moves after it.
@@ -97,7 +105,7 @@ Report runLevel(const std::string& scene, bool checkOnly) {
         std::string path = solutionPath(scene);
         std::string json = tossaro::inputScriptJson(solution->events);
         auto reread = tossaro::parseInputScript(json, path);
-        if (tossaro::replayWinFrame(scene, reread, solution->winFrame + 120) < 0)
+        if (tossaro::replayWinFrame(scene, reread, solution->winFrame + 120, play.contentDir) < 0)
             return {scene + ": found a win that does not replay from the file: UNSOLVED\n", false};
         std::ofstream file(path);
         file << json;
@@ -132,8 +140,7 @@ Report runLevel(const std::string& scene, bool checkOnly) {
 }
 
 int playOne(const std::string& scene, const Swipe& s) {
-    const tossaro::PlayOptions options;
-    tossaro::PlayResult r = tossaro::play(scene, {s}, options);
+    tossaro::PlayResult r = tossaro::play(scene, {s}, gOptions.play);
     const char* names[] = {"counted", "reset", "failed", "not ready", "settled"};
     std::fprintf(stderr, "%s: %s, win frame %d\n", scene.c_str(),
                  r.outcomes.empty() ? "nothing" : names[static_cast<int>(r.outcomes[0])],
@@ -144,7 +151,7 @@ int playOne(const std::string& scene, const Swipe& s) {
 
 // The winning region of throw `throwNumber` (from 1), after the recorded swipes before it.
 int mapLevel(const std::string& scene, int delay, int throwNumber) {
-    const tossaro::SolverOptions options;
+    const tossaro::SolverOptions& options = gOptions;
     std::vector<Swipe> before;
     if (throwNumber > 1) {
         std::string path = solutionPath(scene);
@@ -172,6 +179,10 @@ int main(int argc, char** argv) {
             jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (a == "--check")
             checkOnly = true;
+        else if (a == "--content" && i + 1 < argc)
+            gOptions.play.contentDir = argv[++i];
+        else if (a == "--replay")
+            gOptions.play.jobs = 0;
         else if (a == "--map" && i + 1 < argc) {
             std::string scene = argv[++i];
             int delay = i + 1 < argc ? std::atoi(argv[++i]) : 20;
@@ -194,7 +205,9 @@ int main(int argc, char** argv) {
             scenes.push_back(a);
     }
     if (scenes.empty()) {
-        tossaro::Session probe;
+        tossaro::SessionConfig config;
+        config.contentDir = gOptions.play.contentDir;
+        tossaro::Session probe(config);
         scenes = probe.engine().content().scenesContaining("GameManager");
     }
 

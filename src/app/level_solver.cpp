@@ -1,9 +1,21 @@
 #include "app/level_solver.hpp"
 
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <new>
+#include <thread>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
@@ -22,11 +34,11 @@ using Type = host::InputEvent::Type;
 
 constexpr uint64_t kStartPress = 5; // the tap that starts the level, on the screen's centre
 constexpr float kPi = 3.14159265f;
-constexpr int kReleaseAfter = 8;     // frames from the press to the release of a swipe
-constexpr int kBackOnPlatform = 30;  // frames after the release before a rest there is a miss
-constexpr float kStillSpeed = 0.05f; // units/s: lying still on the platform
-constexpr float kStillSpin = 1.0f;   // degrees/s
-constexpr int kCutSettleFrames = 240; // a cut that has not counted by then prepares a throw
+constexpr int kReleaseAfter = 8;       // frames from the press to the release of a swipe
+constexpr int kBackOnPlatform = 30;    // frames after the release before a rest there is a miss
+constexpr float kStillSpeed = 0.05f;   // units/s: lying still on the platform
+constexpr float kStillSpin = 1.0f;     // degrees/s
+constexpr int kCutSettleFrames = 240;  // a cut that has not counted by then prepares a throw
 constexpr int kLaterCountFrames = 300; // how long a counted move may take to finish the level
 
 bool won(const GameManager* gm) {
@@ -139,8 +151,8 @@ int holdingLinks(const host::Engine& engine) {
 bool cutSegment(const host::Engine& engine, const Swipe& s, host::Vec2& from, host::Vec2& to) {
     std::vector<host::GameObject*> ropes = ropesOf(engine);
     if (s.cutRope < 0 || s.cutRope >= static_cast<int>(ropes.size())) return false;
-    host::GameObject* link = ropes[static_cast<size_t>(s.cutRope)]->findChild(
-        "chain " + std::to_string(s.cutLink));
+    host::GameObject* link =
+        ropes[static_cast<size_t>(s.cutRope)]->findChild("chain " + std::to_string(s.cutLink));
     if (!link) return false;
     host::Vec2 centre = link->position().xy();
     host::Vec2 d = direction(link->rotation() + 90.0f + s.angleDeg) * (s.length * 0.5f);
@@ -155,9 +167,9 @@ void addCutSwipe(std::vector<ScriptedEvent>& out, uint64_t frame, host::Vec2 fro
     to = rounded(to);
     out.push_back(pointerAt(frame, Type::Press, from));
     for (int i = 1; i < kReleaseAfter; ++i)
-        out.push_back(pointerAt(frame + static_cast<uint64_t>(i), Type::Move,
-                                rounded(host::lerp(from, to, static_cast<float>(i) /
-                                                                 (kReleaseAfter - 1)))));
+        out.push_back(
+            pointerAt(frame + static_cast<uint64_t>(i), Type::Move,
+                      rounded(host::lerp(from, to, static_cast<float>(i) / (kReleaseAfter - 1)))));
     out.push_back(pointerAt(frame + kReleaseAfter, Type::Release, to));
 }
 
@@ -286,35 +298,462 @@ Swipe perturbed(const Swipe& s, float da, float lf, int dd) {
     return p;
 }
 
+// A play in progress, move by move. play() runs one to its end; a Decision stops one before a
+// move and lets forked copies of it play the candidates for that move.
+class Run {
+public:
+    Run(const std::string& scene, const PlayOptions& options) : driver(scene, options) {
+        if (driver.ok()) driver.start();
+    }
+    Driver driver;
+    PlayResult result;
+    size_t next = 0;     // the move to play next
+    bool over = false;   // nothing more is played: the level is won, or a move could not be made
+    bool waited = false; // the wait before move `next` is done
+    Throwable ready;     // what that wait found
+
+    // A throw waits for its throwable; a later cut needs none and counts its delay from the end
+    // of the move before it (the first move of a level waits for the throwable anyway, so that
+    // every play has the same start).
+    static bool waitsBefore(const Swipe& s, size_t index) { return !s.isCut() || index == 0; }
+
+    void wait(const Swipe& s) {
+        if (waitsBefore(s, next)) {
+            ready = driver.waitReady();
+            if (!ready && !s.isCut()) {
+                result.outcomes.push_back(ThrowOutcome::NotReady);
+                over = true;
+            }
+        }
+        waited = true;
+    }
+
+    void move(const Swipe& s, int stopAfter) {
+        if (!waited) wait(s);
+        if (over) return;
+        Session& session = driver.session();
+        uint64_t press = session.frame() + static_cast<uint64_t>(std::max(0, s.delay));
+        std::vector<ScriptedEvent> swipe;
+        ThrowOutcome outcome;
+        if (s.isCut()) {
+            // The rope swings until the press: its link is found where it is then.
+            session.runFrames(static_cast<int>(press - session.frame()));
+            host::Vec2 from, to;
+            if (!cutSegment(session.engine(), s, from, to)) {
+                result.outcomes.push_back(ThrowOutcome::Failed);
+                over = true;
+                return;
+            }
+            int holding = holdingLinks(session.engine());
+            addCutSwipe(swipe, press, from, to);
+            for (const ScriptedEvent& e : swipe)
+                driver.feed(e);
+            outcome = driver.followCut(press, holding);
+        } else {
+            host::Vec2 grip = ready.grip();
+            addSwipe(swipe, press, grip, grip + direction(s.angleDeg) * s.length);
+            for (const ScriptedEvent& e : swipe)
+                driver.feed(e);
+            outcome = driver.follow(ready, press);
+        }
+        result.outcomes.push_back(outcome);
+        if (driver.winFrame() >= 0 || static_cast<int>(next) == stopAfter) over = true;
+        ++next;
+        waited = false;
+        ready = {};
+    }
+
+    PlayResult finish() {
+        // The count of the last throw may land in the frame after it rested, and what a counted
+        // move set going may count the rest later (a woolen ball that a stuck knife pushes into
+        // its goal).
+        const bool lastCounted =
+            !result.outcomes.empty() && result.outcomes.back() == ThrowOutcome::Counted;
+        result.won = driver.finish(lastCounted ? kLaterCountFrames : 2);
+        result.winFrame = driver.winFrame();
+        result.events = std::move(driver.events());
+        return std::move(result);
+    }
+};
+
+// A play to make: the moves, and after which one to stop (see play()).
+struct Candidate {
+    std::vector<Swipe> swipes;
+    int stopAfter = -1;
+};
+
+// Plays handed from a forked copy to its parent through a pipe.
+class Wire {
+public:
+    template <class T> void put(const T& v) {
+        const char* p = reinterpret_cast<const char*>(&v);
+        bytes_.append(p, sizeof v);
+    }
+    void putVec(host::Vec2 v) {
+        put(v.x);
+        put(v.y);
+    }
+    void putResult(const PlayResult& r) {
+        put(static_cast<uint32_t>(r.outcomes.size()));
+        for (ThrowOutcome o : r.outcomes)
+            put(static_cast<int32_t>(o));
+        put(static_cast<uint8_t>(r.won));
+        put(static_cast<int32_t>(r.winFrame));
+        put(static_cast<uint32_t>(r.events.size()));
+        for (const ScriptedEvent& e : r.events) {
+            put(e.frame);
+            put(static_cast<int32_t>(e.event.type));
+            putVec(e.event.position);
+            put(static_cast<int32_t>(e.event.touchId));
+            put(static_cast<int32_t>(e.event.key));
+            put(static_cast<uint8_t>((e.screen ? 1 : 0) | (e.world ? 2 : 0)));
+            if (e.screen) putVec(*e.screen);
+            if (e.world) putVec(*e.world);
+        }
+    }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+class Unwire {
+public:
+    Unwire(const char* p, size_t n) : p_(p), end_(p + n) {}
+    bool more() const { return p_ < end_; }
+    template <class T> T get() {
+        T v{};
+        if (static_cast<size_t>(end_ - p_) < sizeof v) {
+            std::fprintf(stderr, "level solver: a forked play's report is cut short\n");
+            std::abort();
+        }
+        std::memcpy(&v, p_, sizeof v);
+        p_ += sizeof v;
+        return v;
+    }
+    host::Vec2 getVec() {
+        float x = get<float>();
+        float y = get<float>();
+        return {x, y};
+    }
+    PlayResult getResult() {
+        PlayResult r;
+        r.outcomes.resize(get<uint32_t>());
+        for (ThrowOutcome& o : r.outcomes)
+            o = static_cast<ThrowOutcome>(get<int32_t>());
+        r.won = get<uint8_t>() != 0;
+        r.winFrame = get<int32_t>();
+        r.events.resize(get<uint32_t>());
+        for (ScriptedEvent& e : r.events) {
+            e.frame = get<uint64_t>();
+            e.event.type = static_cast<host::InputEvent::Type>(get<int32_t>());
+            e.event.position = getVec();
+            e.event.touchId = get<int32_t>();
+            e.event.key = static_cast<host::Key>(get<int32_t>());
+            uint8_t has = get<uint8_t>();
+            if (has & 1) e.screen = getVec();
+            if (has & 2) e.world = getVec();
+        }
+        return r;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The moment from which the candidates for one move differ: the moves before it played once,
+// and the wait for its throwable done. The candidates are played from there in forked copies of
+// this process (the engine's state is process-wide: the level controller's instance, the reset
+// events, the handle table), at most `jobs` at a time: a worker per job takes the next candidate,
+// forks a copy that plays it and reports through the worker's pipe, and waits for that copy.
+// While a Decision holds its run, this process must open no other level.
+class Decision {
+public:
+    // `sample` is of the kind of the move that varies (a throw or a cut): a throw's wait is
+    // shared by all candidates.
+    Decision(const std::string& scene, const std::vector<Swipe>& before, const Swipe& sample,
+             const PlayOptions& options)
+        : scene_(scene), before_(before), options_(options) {
+        jobs_ =
+            options.jobs < 0 ? static_cast<int>(std::thread::hardware_concurrency()) : options.jobs;
+        if (jobs_ <= 0) return; // replayed from the start, one by one
+        run_ = std::make_unique<Run>(scene, options);
+        if (!run_->driver.ok()) return;
+        for (const Swipe& s : before_) {
+            if (run_->over) break;
+            run_->move(s, -1);
+        }
+        sampleIsCut_ = sample.isCut();
+        sampleWaits_ = Run::waitsBefore(sample, before_.size());
+        overBefore_ = run_->over;
+        if (!run_->over) run_->wait(sample);
+    }
+
+    // How many candidates are worth playing at once.
+    size_t width() const { return run_ ? static_cast<size_t>(jobs_) : 1; }
+
+    std::vector<PlayResult> playAll(const std::vector<Candidate>& candidates) {
+        std::vector<PlayResult> out(candidates.size());
+        if (!run_) {
+            for (size_t i = 0; i < candidates.size(); ++i)
+                out[i] = play(scene_, candidates[i].swipes, options_, candidates[i].stopAfter);
+            return out;
+        }
+        if (candidates.empty()) return out;
+        std::vector<bool> have(candidates.size(), false);
+        const size_t workers = std::min(candidates.size(), static_cast<size_t>(jobs_));
+        // The next candidate to take, shared by the workers.
+        void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) fail("mmap");
+        auto* nextCandidate = new (shared) std::atomic<size_t>(0);
+        std::vector<int> pipes;
+        std::vector<pid_t> pids;
+        for (size_t w = 0; w < workers; ++w) {
+            int fds[2];
+            if (pipe(fds) != 0) fail("pipe");
+            std::fflush(nullptr); // nothing buffered is written twice
+            pid_t pid = fork();
+            if (pid < 0) fail("fork");
+            if (pid == 0) {
+                close(fds[0]);
+                for (int fd : pipes)
+                    close(fd);
+                work(candidates, *nextCandidate, workers, fds[1]);
+                std::_Exit(0);
+            }
+            close(fds[1]);
+            pipes.push_back(fds[0]);
+            pids.push_back(pid);
+        }
+        // Read every pipe to its end; a worker may report more than a pipe holds.
+        std::vector<std::string> received(workers);
+        std::vector<pollfd> polls;
+        for (int fd : pipes)
+            polls.push_back({fd, POLLIN, 0});
+        size_t open = workers;
+        char buf[65536];
+        while (open > 0) {
+            if (poll(polls.data(), polls.size(), -1) < 0) {
+                if (errno == EINTR) continue;
+                fail("poll");
+            }
+            for (size_t w = 0; w < workers; ++w) {
+                if (polls[w].fd < 0 || !(polls[w].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                ssize_t n = ::read(polls[w].fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n > 0) {
+                    received[w].append(buf, static_cast<size_t>(n));
+                    continue;
+                }
+                close(polls[w].fd);
+                polls[w].fd = -1;
+                --open;
+            }
+        }
+        for (pid_t pid : pids) {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        munmap(shared, sizeof(std::atomic<size_t>));
+        for (const std::string& r : received) {
+            Unwire in(r.data(), r.size());
+            while (in.more()) {
+                uint32_t k = in.get<uint32_t>();
+                if (k >= candidates.size()) fail("a report of an unknown candidate");
+                out[k] = in.getResult();
+                have[k] = true;
+            }
+        }
+        if (std::find(have.begin(), have.end(), false) != have.end())
+            fail("a forked play ended without its report");
+        return out;
+    }
+
+private:
+    [[noreturn]] static void fail(const char* what) {
+        std::fprintf(stderr, "level solver: %s failed (%s)\n", what, std::strerror(errno));
+        std::abort();
+    }
+
+    // Whether a candidate goes on from this decision exactly as its own play from the start would.
+    bool continues(const Candidate& c) const {
+        const size_t k = before_.size();
+        auto same = [](const Swipe& a, const Swipe& b) {
+            return a.angleDeg == b.angleDeg && a.length == b.length && a.delay == b.delay &&
+                   a.cutRope == b.cutRope && a.cutLink == b.cutLink;
+        };
+        if (c.swipes.size() < k ||
+            !std::equal(before_.begin(), before_.end(), c.swipes.begin(), same))
+            return false;
+        // The moves before ended the play (a win, or a move that could not be made).
+        if (overBefore_) return c.stopAfter < 0 || static_cast<size_t>(c.stopAfter) >= run_->next;
+        if (c.stopAfter >= 0 && static_cast<size_t>(c.stopAfter) < k) return false;
+        // The wait for the throwable was made for the sample: so must it be for the candidate.
+        if (c.swipes.size() == k) return !sampleWaits_;
+        const Swipe& s = c.swipes[k];
+        return sampleWaits_ ? s.isCut() == sampleIsCut_ && Run::waitsBefore(s, k)
+                            : !Run::waitsBefore(s, k);
+    }
+
+    // In a forked copy: the candidate's own moves from the decision on.
+    PlayResult playFrom(const Candidate& c) {
+        if (!run_->driver.ok()) return {};
+        if (!continues(c)) {
+            run_.reset(); // this copy may open the level afresh
+            return play(scene_, c.swipes, options_, c.stopAfter);
+        }
+        for (size_t i = before_.size(); i < c.swipes.size() && !run_->over; ++i)
+            run_->move(c.swipes[i], c.stopAfter);
+        return run_->finish();
+    }
+
+    void work(const std::vector<Candidate>& candidates, std::atomic<size_t>& nextCandidate,
+              size_t workers, int fd) {
+        for (;;) {
+            const size_t k = nextCandidate.fetch_add(1);
+            if (k >= candidates.size()) return;
+            // Each of the last `workers` candidates goes to a worker of its own (the others were
+            // all taken before), which plays it itself, as its last, instead of forking a copy.
+            const bool last = k + workers >= candidates.size();
+            pid_t pid = last ? 0 : fork();
+            if (pid == 0 || pid < 0) {
+                // Also without a copy to spare, this worker plays the candidate itself.
+                Wire w;
+                w.put(static_cast<uint32_t>(k));
+                w.putResult(playFrom(candidates[k]));
+                std::_Exit(writeAll(fd, w.bytes()) ? 0 : 1);
+            }
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return; // the parent finds it
+        }
+    }
+
+    std::string scene_;
+    std::vector<Swipe> before_;
+    PlayOptions options_;
+    int jobs_ = 0;
+    bool sampleIsCut_ = false;
+    bool sampleWaits_ = false;
+    bool overBefore_ = false;
+    std::unique_ptr<Run> run_;
+};
+
+// Results of candidates played on demand, a decision's width at a time: for searches that stop
+// at the first candidate that does.
+class Plays {
+public:
+    Plays(Decision& decision, std::vector<Candidate> candidates)
+        : decision_(decision), candidates_(std::move(candidates)), results_(candidates_.size()),
+          have_(candidates_.size(), false) {}
+    size_t size() const { return candidates_.size(); }
+    const PlayResult& operator[](size_t i) {
+        if (!have_[i]) {
+            size_t end = std::min(candidates_.size(), i + decision_.width());
+            std::vector<Candidate> chunk(candidates_.begin() + static_cast<long>(i),
+                                         candidates_.begin() + static_cast<long>(end));
+            std::vector<PlayResult> r = decision_.playAll(chunk);
+            for (size_t j = i; j < end; ++j) {
+                results_[j] = std::move(r[j - i]);
+                have_[j] = true;
+            }
+        }
+        return results_[i];
+    }
+
+private:
+    Decision& decision_;
+    std::vector<Candidate> candidates_;
+    std::vector<PlayResult> results_;
+    std::vector<bool> have_;
+};
+
 // Plays of one move after fixed earlier ones, remembered by perturbation. A move that only
 // prepares the next (a cut that settles) wins when the moves recorded after it still count.
+// The plays wanted are gathered first and played together at the move's decision.
 class ThrowTrials {
 public:
-    ThrowTrials(const std::string& scene, const std::vector<Swipe>& before, const Swipe& s,
-                const PlayOptions& options, const std::vector<Swipe>& after = {})
-        : scene_(scene), swipes_(before), centre_(s), options_(options),
+    ThrowTrials(Decision& decision, const std::vector<Swipe>& before, const Swipe& s,
+                const std::vector<Swipe>& after = {})
+        : decision_(&decision), swipes_(before), centre_(s),
           index_(static_cast<int>(before.size())) {
         swipes_.push_back(s);
         swipes_.insert(swipes_.end(), after.begin(), after.end());
     }
+    using Key = std::tuple<long, long, int>;
+    static Key keyOf(float da, float lf, int dd) {
+        return std::make_tuple(std::lround(da * 100.0f), std::lround(lf * 1000.0f), dd);
+    }
+    // Notes a play to make at the next settle().
+    void want(float da, float lf, int dd) {
+        Key key = keyOf(da, lf, dd);
+        if (memo_.count(key) ||
+            std::find(wantedKeys_.begin(), wantedKeys_.end(), key) != wantedKeys_.end())
+            return;
+        wantedKeys_.push_back(key);
+        wanted_.push_back(candidate(da, lf, dd));
+    }
+    std::vector<Candidate> takeWanted() { return std::move(wanted_); }
+    // The results of the candidates takeWanted() gave, in its order.
+    void settle(const PlayResult* results) {
+        const size_t last = swipes_.size() - 1;
+        for (size_t i = 0; i < wantedKeys_.size(); ++i)
+            memo_.emplace(wantedKeys_[i], counted(results[i], last));
+        wantedKeys_.clear();
+        wanted_.clear();
+    }
     bool wins(float da, float lf, int dd) {
-        auto key = std::make_tuple(std::lround(da * 100.0f), std::lround(lf * 1000.0f), dd);
+        Key key = keyOf(da, lf, dd);
         if (auto it = memo_.find(key); it != memo_.end()) return it->second;
-        swipes_[static_cast<size_t>(index_)] = perturbed(centre_, da, lf, dd);
-        int last = static_cast<int>(swipes_.size()) - 1;
-        bool w = counted(play(scene_, swipes_, options_, last), static_cast<size_t>(last));
+        const size_t last = swipes_.size() - 1;
+        bool w = counted(decision_->playAll({candidate(da, lf, dd)})[0], last);
         memo_.emplace(key, w);
         return w;
     }
 
 private:
-    std::string scene_;
+    Candidate candidate(float da, float lf, int dd) {
+        swipes_[static_cast<size_t>(index_)] = perturbed(centre_, da, lf, dd);
+        return {swipes_, static_cast<int>(swipes_.size()) - 1};
+    }
+
+    Decision* decision_;
     std::vector<Swipe> swipes_;
     Swipe centre_;
-    PlayOptions options_;
     int index_;
-    std::map<std::tuple<long, long, int>, bool> memo_;
+    std::map<Key, bool> memo_;
+    std::vector<Key> wantedKeys_;
+    std::vector<Candidate> wanted_;
 };
+
+// Plays what each of `trials` wants, all at once at their common decision.
+void settleAll(Decision& decision, std::vector<ThrowTrials>& trials) {
+    std::vector<Candidate> all;
+    std::vector<size_t> starts;
+    for (ThrowTrials& t : trials) {
+        starts.push_back(all.size());
+        for (Candidate& c : t.takeWanted())
+            all.push_back(std::move(c));
+    }
+    std::vector<PlayResult> results = decision.playAll(all);
+    for (size_t i = 0; i < trials.size(); ++i)
+        trials[i].settle(results.data() + starts[i]);
+}
 
 constexpr float kCloseAngles[] = {-4, -2, 0, 2, 4};
 constexpr float kCloseLengths[] = {0.95f, 1.0f, 1.05f};
@@ -327,6 +766,30 @@ constexpr float kAngleWindow = 15.0f, kAngleWindowStep = 1.0f;   // degrees
 constexpr float kLengthWindow = 0.3f, kLengthWindowStep = 0.02f; // factor
 constexpr int kDelayWindow = 60, kDelayWindowStep = 2;           // frames
 
+// The wide box holds the close box and the six nearest moves.
+void wantBoxes(ThrowTrials& t) {
+    for (float da : kWideAngles)
+        for (float lf : kWideLengths)
+            for (int dd : kWideDelays)
+                t.want(da, lf, dd);
+}
+
+// Every move the one-axis windows may look at (the search stops at its first loss).
+void wantWindows(ThrowTrials& t, const Swipe& s) {
+    for (float a = kAngleWindowStep; a <= kAngleWindow; a += kAngleWindowStep)
+        t.want(-a, 1, 0);
+    for (float a = kAngleWindowStep; a <= kAngleWindow; a += kAngleWindowStep)
+        t.want(a, 1, 0);
+    for (float f = kLengthWindowStep; f <= kLengthWindow + 1e-4f; f += kLengthWindowStep)
+        t.want(0, 1 - f, 0);
+    for (float f = kLengthWindowStep; f <= kLengthWindow + 1e-4f; f += kLengthWindowStep)
+        t.want(0, 1 + f, 0);
+    for (int f = kDelayWindowStep; f <= kDelayWindow && s.delay - f >= 0; f += kDelayWindowStep)
+        t.want(0, 1, -f);
+    for (int f = kDelayWindowStep; f <= kDelayWindow; f += kDelayWindowStep)
+        t.want(0, 1, f);
+}
+
 Margin closeBox(ThrowTrials& t) {
     Margin m;
     for (float da : kCloseAngles)
@@ -338,6 +801,54 @@ Margin closeBox(ThrowTrials& t) {
     m.neighboursWin = t.wins(-2, 1, 0) && t.wins(2, 1, 0) && t.wins(0, 0.95f, 0) &&
                       t.wins(0, 1.05f, 0) && t.wins(0, 1, -3) && t.wins(0, 1, 3);
     return m;
+}
+
+Margin tally(ThrowTrials& t, const Swipe& s, bool windows) {
+    Margin m = closeBox(t);
+    for (float da : kWideAngles)
+        for (float lf : kWideLengths)
+            for (int dd : kWideDelays) {
+                ++m.wideTotal;
+                if (t.wins(da, lf, dd)) ++m.wideWins;
+            }
+    if (!windows || !t.wins(0, 1, 0)) return m;
+    for (float a = kAngleWindowStep; a <= kAngleWindow && t.wins(-a, 1, 0); a += kAngleWindowStep)
+        m.angleLow = -a;
+    for (float a = kAngleWindowStep; a <= kAngleWindow && t.wins(a, 1, 0); a += kAngleWindowStep)
+        m.angleHigh = a;
+    for (float f = kLengthWindowStep; f <= kLengthWindow + 1e-4f && t.wins(0, 1 - f, 0);
+         f += kLengthWindowStep)
+        m.lengthLow = 1 - f;
+    for (float f = kLengthWindowStep; f <= kLengthWindow + 1e-4f && t.wins(0, 1 + f, 0);
+         f += kLengthWindowStep)
+        m.lengthHigh = 1 + f;
+    for (int f = kDelayWindowStep; f <= kDelayWindow && s.delay - f >= 0 && t.wins(0, 1, -f);
+         f += kDelayWindowStep)
+        m.delayLow = -f;
+    for (int f = kDelayWindowStep; f <= kDelayWindow && t.wins(0, 1, f); f += kDelayWindowStep)
+        m.delayHigh = f;
+    return m;
+}
+
+// The margins of several swipes for the same move, measured together at its decision.
+std::vector<Margin> marginsAt(Decision& decision, const std::vector<Swipe>& before,
+                              const std::vector<Swipe>& swipes, bool windows,
+                              const std::vector<Swipe>& after = {}) {
+    std::vector<ThrowTrials> trials;
+    for (const Swipe& s : swipes) {
+        trials.emplace_back(decision, before, s, after);
+        wantBoxes(trials.back());
+    }
+    settleAll(decision, trials);
+    if (windows) {
+        for (size_t i = 0; i < swipes.size(); ++i)
+            if (trials[i].wins(0, 1, 0)) wantWindows(trials[i], swipes[i]);
+        settleAll(decision, trials);
+    }
+    std::vector<Margin> out;
+    for (size_t i = 0; i < swipes.size(); ++i)
+        out.push_back(tally(trials[i], swipes[i], windows));
+    return out;
 }
 
 // Better margin first: fair before unfair, then the close share, the wide share.
@@ -375,57 +886,11 @@ std::vector<float> scanAngles(const SolverOptions& o) {
 
 PlayResult play(const std::string& scene, const std::vector<Swipe>& swipes,
                 const PlayOptions& options, int stopAfter) {
-    PlayResult result;
-    Driver d(scene, options);
-    if (!d.ok()) return result;
-    d.start();
-    for (size_t i = 0; i < swipes.size(); ++i) {
-        const Swipe& s = swipes[i];
-        // A throw waits for its throwable; a later cut needs none and counts its delay from the
-        // end of the move before it (the first move of a level waits for the throwable anyway,
-        // so that every play has the same start).
-        Throwable ready;
-        if (!s.isCut() || i == 0) {
-            ready = d.waitReady();
-            if (!ready && !s.isCut()) {
-                result.outcomes.push_back(ThrowOutcome::NotReady);
-                break;
-            }
-        }
-        uint64_t press = d.session().frame() + static_cast<uint64_t>(std::max(0, s.delay));
-        std::vector<ScriptedEvent> swipe;
-        ThrowOutcome outcome;
-        if (s.isCut()) {
-            // The rope swings until the press: its link is found where it is then.
-            d.session().runFrames(static_cast<int>(press - d.session().frame()));
-            host::Vec2 from, to;
-            if (!cutSegment(d.session().engine(), s, from, to)) {
-                result.outcomes.push_back(ThrowOutcome::Failed);
-                break;
-            }
-            int holding = holdingLinks(d.session().engine());
-            addCutSwipe(swipe, press, from, to);
-            for (const ScriptedEvent& e : swipe)
-                d.feed(e);
-            outcome = d.followCut(press, holding);
-        } else {
-            host::Vec2 grip = ready.grip();
-            addSwipe(swipe, press, grip, grip + direction(s.angleDeg) * s.length);
-            for (const ScriptedEvent& e : swipe)
-                d.feed(e);
-            outcome = d.follow(ready, press);
-        }
-        result.outcomes.push_back(outcome);
-        if (d.winFrame() >= 0 || static_cast<int>(i) == stopAfter) break;
-    }
-    // The count of the last throw may land in the frame after it rested, and what a counted move
-    // set going may count the rest later (a woolen ball that a stuck knife pushes into its goal).
-    const bool lastCounted =
-        !result.outcomes.empty() && result.outcomes.back() == ThrowOutcome::Counted;
-    result.won = d.finish(lastCounted ? kLaterCountFrames : 2);
-    result.winFrame = d.winFrame();
-    result.events = std::move(d.events());
-    return result;
+    Run run(scene, options);
+    if (!run.driver.ok()) return {};
+    for (size_t i = 0; i < swipes.size() && !run.over; ++i)
+        run.move(swipes[i], stopAfter);
+    return run.finish();
 }
 
 std::vector<Swipe> neighbours(const Swipe& s) {
@@ -435,31 +900,8 @@ std::vector<Swipe> neighbours(const Swipe& s) {
 
 Margin measureMargin(const std::string& scene, const std::vector<Swipe>& before, const Swipe& s,
                      const PlayOptions& options, bool windows, const std::vector<Swipe>& after) {
-    ThrowTrials t(scene, before, s, options, after);
-    Margin m = closeBox(t);
-    for (float da : kWideAngles)
-        for (float lf : kWideLengths)
-            for (int dd : kWideDelays) {
-                ++m.wideTotal;
-                if (t.wins(da, lf, dd)) ++m.wideWins;
-            }
-    if (!windows || !t.wins(0, 1, 0)) return m;
-    for (float a = kAngleWindowStep; a <= kAngleWindow && t.wins(-a, 1, 0); a += kAngleWindowStep)
-        m.angleLow = -a;
-    for (float a = kAngleWindowStep; a <= kAngleWindow && t.wins(a, 1, 0); a += kAngleWindowStep)
-        m.angleHigh = a;
-    for (float f = kLengthWindowStep; f <= kLengthWindow + 1e-4f && t.wins(0, 1 - f, 0);
-         f += kLengthWindowStep)
-        m.lengthLow = 1 - f;
-    for (float f = kLengthWindowStep; f <= kLengthWindow + 1e-4f && t.wins(0, 1 + f, 0);
-         f += kLengthWindowStep)
-        m.lengthHigh = 1 + f;
-    for (int f = kDelayWindowStep; f <= kDelayWindow && s.delay - f >= 0 && t.wins(0, 1, -f);
-         f += kDelayWindowStep)
-        m.delayLow = -f;
-    for (int f = kDelayWindowStep; f <= kDelayWindow && t.wins(0, 1, f); f += kDelayWindowStep)
-        m.delayHigh = f;
-    return m;
+    Decision decision(scene, before, s, options);
+    return marginsAt(decision, before, {s}, windows, after)[0];
 }
 
 namespace {
@@ -480,20 +922,25 @@ std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>
     const int na = static_cast<int>(angles.size()), nl = static_cast<int>(lengths.size()),
               nd = static_cast<int>(delays.size());
     const int index = static_cast<int>(before.size());
+    Decision decision(scene, before, Swipe{}, po);
 
-    std::vector<char> wins(static_cast<size_t>(na * nl * nd), 0);
-    auto at = [&](int a, int l, int dl) -> char& { return wins[(dl * na + a) * nl + l]; };
-    bool any = false;
+    std::vector<Candidate> scan;
     for (int dl = 0; dl < nd; ++dl)
         for (int a = 0; a < na; ++a)
             for (int l = 0; l < nl; ++l) {
                 std::vector<Swipe> trial = before;
                 trial.push_back({angles[a], lengths[l], delays[dl]});
-                ++trials;
-                PlayResult r = play(scene, trial, po, index);
-                at(a, l, dl) = counted(r, static_cast<size_t>(index));
-                any = any || at(a, l, dl);
+                scan.push_back({std::move(trial), index});
             }
+    std::vector<PlayResult> scanned = decision.playAll(scan);
+    trials += static_cast<int>(scan.size());
+    std::vector<char> wins(static_cast<size_t>(na * nl * nd), 0);
+    auto at = [&](int a, int l, int dl) -> char& { return wins[(dl * na + a) * nl + l]; };
+    bool any = false;
+    for (size_t i = 0; i < scanned.size(); ++i) {
+        wins[i] = counted(scanned[i], static_cast<size_t>(index));
+        any = any || wins[i];
+    }
     if (!any) return std::nullopt;
 
     // The wins with the most winning neighbours lie deepest inside a winning region.
@@ -523,12 +970,14 @@ std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>
 
     Pick best{};
     bool have = false;
-    for (const Cell& c : cells) {
-        Swipe s{angles[c.a], lengths[c.l], delays[c.dl]};
-        Margin m = measureMargin(scene, before, s, po, false);
-        trials += m.wideTotal;
-        if (!have || better(m, best.margin)) {
-            best = {s, m};
+    std::vector<Swipe> finalists;
+    for (const Cell& c : cells)
+        finalists.push_back({angles[c.a], lengths[c.l], delays[c.dl]});
+    std::vector<Margin> margins = marginsAt(decision, before, finalists, false);
+    for (size_t i = 0; i < finalists.size(); ++i) {
+        trials += margins[i].wideTotal;
+        if (!have || better(margins[i], best.margin)) {
+            best = {finalists[i], margins[i]};
             have = true;
         }
     }
@@ -539,12 +988,14 @@ std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>
             perturbed(best.swipe, -1.5f, 1, 0),        perturbed(best.swipe, 1.5f, 1, 0),
             perturbed(best.swipe, 0, 1.0f / 1.04f, 0), perturbed(best.swipe, 0, 1.04f, 0),
             perturbed(best.swipe, 0, 1, -5),           perturbed(best.swipe, 0, 1, 5)};
-        for (const Swipe& s : steps) {
-            if (s.delay < 6) continue;
-            Margin m = measureMargin(scene, before, s, po, false);
-            trials += m.wideTotal;
-            if (better(m, best.margin)) {
-                best = {s, m};
+        std::vector<Swipe> tried;
+        for (const Swipe& s : steps)
+            if (s.delay >= 6) tried.push_back(s);
+        std::vector<Margin> stepMargins = marginsAt(decision, before, tried, false);
+        for (size_t i = 0; i < tried.size(); ++i) {
+            trials += stepMargins[i].wideTotal;
+            if (better(stepMargins[i], best.margin)) {
+                best = {tried[i], stepMargins[i]};
                 moved = true;
             }
         }
@@ -582,25 +1033,59 @@ std::vector<Swipe> cutCandidates(const std::string& scene, const std::vector<Swi
     return out;
 }
 
+// Each of `cuts` played after `before`, up to its own outcome.
+std::vector<Candidate> cutTrials(const std::vector<Swipe>& before, const std::vector<Swipe>& cuts) {
+    std::vector<Candidate> out;
+    for (const Swipe& c : cuts) {
+        std::vector<Swipe> trial = before;
+        trial.push_back(c);
+        out.push_back({std::move(trial), static_cast<int>(before.size())});
+    }
+    return out;
+}
+
 // The best cut after `before` that counts a check by itself.
 std::optional<Pick> bestCut(const std::string& scene, const std::vector<Swipe>& before,
                             const std::vector<Swipe>& candidates, const SolverOptions& options,
                             int& trials) {
-    const int index = static_cast<int>(before.size());
-    std::optional<Pick> best;
-    int measured = 0;
-    for (const Swipe& c : candidates) {
-        std::vector<Swipe> trial = before;
-        trial.push_back(c);
+    if (candidates.empty()) return std::nullopt;
+    const size_t index = before.size();
+    Decision decision(scene, before, candidates.front(), options.play);
+    Plays plays(decision, cutTrials(before, candidates));
+    // The first cuts that count, up to the number measured.
+    std::vector<Swipe> counting;
+    for (size_t i = 0; i < candidates.size(); ++i) {
         ++trials;
-        if (!counted(play(scene, trial, options.play, index), static_cast<size_t>(index)))
-            continue;
-        Margin m = measureMargin(scene, before, c, options.play, false);
-        trials += m.wideTotal;
-        if (!best || better(m, best->margin)) best = Pick{c, m};
-        if (++measured >= 2 * options.finalists) break;
+        if (!counted(plays[i], index)) continue;
+        counting.push_back(candidates[i]);
+        if (static_cast<int>(counting.size()) >= 2 * options.finalists) break;
+    }
+    std::vector<Margin> margins = marginsAt(decision, before, counting, false);
+    std::optional<Pick> best;
+    for (size_t i = 0; i < counting.size(); ++i) {
+        trials += margins[i].wideTotal;
+        if (!best || better(margins[i], best->margin)) best = Pick{counting[i], margins[i]};
     }
     return best;
+}
+
+// The cuts among `cuts` after `before` that settle (part a rope and leave the level to a throw),
+// in order, up to `most` of them; `trials` counts the cuts played to find them.
+std::vector<Swipe> settlingCuts(const std::string& scene, const std::vector<Swipe>& before,
+                                const std::vector<Swipe>& cuts, size_t most,
+                                const PlayOptions& options, int& trials) {
+    std::vector<Swipe> out;
+    if (cuts.empty()) return out;
+    const size_t index = before.size();
+    Decision decision(scene, before, cuts.front(), options);
+    Plays plays(decision, cutTrials(before, cuts));
+    for (size_t i = 0; i < cuts.size() && out.size() < most; ++i) {
+        ++trials;
+        const PlayResult& r = plays[i];
+        if (r.outcomes.size() <= index || r.outcomes[index] != ThrowOutcome::Settled) continue;
+        out.push_back(cuts[i]);
+    }
+    return out;
 }
 
 } // namespace
@@ -626,29 +1111,22 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
             picks.push_back(*t);
         } else {
             if (cuts.empty()) cuts = cutCandidates(scene, solution.swipes, po);
-            if (std::optional<Pick> c = bestCut(scene, solution.swipes, cuts, options,
-                                                solution.trials)) {
+            if (std::optional<Pick> c =
+                    bestCut(scene, solution.swipes, cuts, options, solution.trials)) {
                 picks.push_back(*c);
             } else {
                 // A cut that clears the way, then a throw that counts.
-                constexpr int kSettlingCutsTried = 4;
-                int tried = 0;
+                constexpr size_t kSettlingCutsTried = 4;
                 std::optional<Pick> bestPrep, bestAfter;
-                for (const Swipe& c : cuts) {
+                for (const Swipe& c : settlingCuts(scene, solution.swipes, cuts, kSettlingCutsTried,
+                                                   po, solution.trials)) {
                     std::vector<Swipe> trial = solution.swipes;
                     trial.push_back(c);
-                    int index = static_cast<int>(trial.size()) - 1;
-                    PlayResult r = play(scene, trial, po, index);
-                    ++solution.trials;
-                    if (static_cast<int>(r.outcomes.size()) <= index ||
-                        r.outcomes[static_cast<size_t>(index)] != ThrowOutcome::Settled)
-                        continue;
                     std::optional<Pick> t = bestThrow(scene, trial, options, solution.trials);
                     if (t && (!bestAfter || better(t->margin, bestAfter->margin))) {
                         bestAfter = t;
                         bestPrep = Pick{c, {}};
                     }
-                    if (++tried >= kSettlingCutsTried) break;
                 }
                 if (!bestPrep) return std::nullopt;
                 picks.push_back(*bestPrep);
@@ -683,6 +1161,16 @@ std::string winMap(const std::string& scene, const std::vector<Swipe>& before, i
                    const SolverOptions& options) {
     const std::vector<float> angles = scanAngles(options);
     const std::vector<float> lengths = scanLengths(lineLengthOf(scene, options.play), options);
+    const int index = static_cast<int>(before.size());
+    std::vector<Candidate> grid;
+    for (auto a = angles.rbegin(); a != angles.rend(); ++a)
+        for (float l : lengths) {
+            std::vector<Swipe> trial = before;
+            trial.push_back({*a, l, delay});
+            grid.push_back({std::move(trial), index});
+        }
+    Decision decision(scene, before, Swipe{}, options.play);
+    std::vector<PlayResult> played = decision.playAll(grid);
     char line[64];
     std::string out = "angle\\length";
     for (float l : lengths) {
@@ -690,16 +1178,12 @@ std::string winMap(const std::string& scene, const std::vector<Swipe>& before, i
         out += line;
     }
     out += "\n";
-    int index = static_cast<int>(before.size());
+    size_t cell = 0;
     for (auto a = angles.rbegin(); a != angles.rend(); ++a) {
         std::snprintf(line, sizeof line, "%12.1f", static_cast<double>(*a));
         out += line;
-        for (float l : lengths) {
-            std::vector<Swipe> trial = before;
-            trial.push_back({*a, l, delay});
-            bool w = counted(play(scene, trial, options.play, index), static_cast<size_t>(index));
-            out += w ? "    #" : "    .";
-        }
+        for (size_t l = 0; l < lengths.size(); ++l)
+            out += counted(played[cell++], static_cast<size_t>(index)) ? "    #" : "    .";
         out += "\n";
     }
     return out;
@@ -720,14 +1204,19 @@ MissCheck checkAfterMiss(const std::string& scene, const Swipe& miss,
     // Props that move by themselves (balloons, bars) may stand elsewhere after the reset: the
     // player waits for them.
     constexpr int kWaitStep = 5, kLongestWait = 300; // frames
+    std::vector<Candidate> later;
     for (int extra = kWaitStep; extra <= kLongestWait; extra += kWaitStep) {
         swipes[1].delay = solution[0].delay + extra;
-        if (play(scene, swipes, options).won) {
+        later.push_back({swipes, -1});
+    }
+    Decision decision(scene, {miss}, solution[0], options);
+    Plays plays(decision, std::move(later));
+    for (size_t i = 0; i < plays.size(); ++i)
+        if (plays[i].won) {
             check.won = true;
-            check.extraDelay = extra;
+            check.extraDelay = kWaitStep * static_cast<int>(i + 1);
             return check;
         }
-    }
     return check;
 }
 
@@ -738,8 +1227,8 @@ std::vector<Swipe> missesFor(const std::string& scene, const std::vector<Swipe>&
     if (solution.empty()) return out;
     // A miss is a throw: the first recorded throw turned or shortened, or in a level won by
     // cuts alone, a few plain throws.
-    auto firstThrow = std::find_if(solution.begin(), solution.end(),
-                                   [](const Swipe& m) { return !m.isCut(); });
+    auto firstThrow =
+        std::find_if(solution.begin(), solution.end(), [](const Swipe& m) { return !m.isCut(); });
     std::vector<Swipe> nears;
     if (firstThrow != solution.end()) {
         const Swipe& s = *firstThrow;
@@ -748,10 +1237,15 @@ std::vector<Swipe> missesFor(const std::string& scene, const std::vector<Swipe>&
     } else {
         nears = {{30, 2, 20}, {60, 2, 20}, {0, 4, 20}, {80, 3, 20}};
     }
-    for (const Swipe& near : nears) {
-        PlayResult r = play(scene, {near}, options, 0);
+    std::vector<Candidate> tries;
+    for (const Swipe& near : nears)
+        tries.push_back({{near}, 0});
+    Decision decision(scene, {}, nears.front(), options);
+    Plays plays(decision, std::move(tries));
+    for (size_t i = 0; i < plays.size(); ++i) {
+        const PlayResult& r = plays[i];
         if (!r.outcomes.empty() && r.outcomes[0] == ThrowOutcome::Reset) {
-            out.push_back(near);
+            out.push_back(nears[i]);
             break;
         }
     }

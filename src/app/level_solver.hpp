@@ -35,6 +35,12 @@ struct PlayOptions {
     std::string contentDir = TOSSARO_CONTENT_DIR;
     int maxFramesPerThrow = 900; // from the release to the count, 1/60 s frames
     int settleFrames = 900;      // longest wait for a throwable to lie still on the platform
+    // How the searches and measures below play their many candidates: the moves before the
+    // one that varies are played once, the process forks there, and up to `jobs` copies play
+    // candidates at a time (-1: one per core). 0 plays each candidate from the level's start
+    // in this process instead, one after the other (slower; the same results). play() itself
+    // always plays in this process.
+    int jobs = -1;
 };
 
 enum class ThrowOutcome {
