@@ -210,6 +210,14 @@ int main(int argc, char** argv) {
         tossaro::Session probe(config);
         scenes = probe.engine().content().scenesContaining("GameManager");
     }
+    // Each level process forks workers of its own: share the cores among the levels that run at
+    // once (twice over, so that the last long levels still keep the machine busy).
+    if (gOptions.play.jobs < 0) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned together =
+            std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(scenes.size())));
+        gOptions.play.jobs = static_cast<int>(std::max(1u, (2 * cores + together - 1) / together));
+    }
 
     std::printf("level    #  angle  drag press  close wide  angle win   drag win   press win"
                 "  | after a miss\n");
