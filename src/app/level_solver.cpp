@@ -1004,15 +1004,14 @@ std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>
     return best;
 }
 
-// Cuts worth trying after `before`: across a spread of links of every rope, at a few moments.
-std::vector<Swipe> cutCandidates(const std::string& scene, const std::vector<Swipe>& before,
-                                 const PlayOptions& options) {
+// Cuts worth trying: across a spread of links of every rope the level lays (later pieces keep
+// their rope's numbering), at a few moments.
+std::vector<Swipe> cutCandidates(const std::string& scene, const PlayOptions& options) {
     std::vector<Swipe> out;
     Driver d(scene, options);
     if (!d.ok()) return out;
     d.start();
     if (!d.waitReady()) return out;
-    (void)before; // the ropes are those the level lays; later pieces keep their numbering
     d.session().runFrames(60); // ropes are laid link by link over the first frames
     std::vector<host::GameObject*> ropes = ropesOf(d.session().engine());
     constexpr int kLinksPerRope = 6;
@@ -1110,7 +1109,7 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
         if (t) {
             picks.push_back(*t);
         } else {
-            if (cuts.empty()) cuts = cutCandidates(scene, solution.swipes, po);
+            if (cuts.empty()) cuts = cutCandidates(scene, po);
             if (std::optional<Pick> c =
                     bestCut(scene, solution.swipes, cuts, options, solution.trials)) {
                 picks.push_back(*c);
