@@ -14,6 +14,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "host/draw/raster_cache.hpp"
+#include "host/draw/layer_cache.hpp"
 #include "host/log.hpp"
 
 namespace host {
@@ -56,11 +58,15 @@ bool allOpaque(SDL_Surface* s) {
 
 // At most width x height pixels: SDL_image scales to fit both, keeping the aspect, so the
 // surface stays within them whatever size the document turns out to have.
+// Pixels kept from an earlier run (RasterCache) are used when there are any.
 SDL_Surface* rasterise(const std::string& svg, int width, int height) {
+    RasterCache& cache = RasterCache::shared();
+    if (SDL_Surface* kept = cache.load(svg, width, height)) return kept;
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, height);
     SDL_RWclose(rw);
+    if (s) cache.store(svg, width, height, s);
     return s;
 }
 
@@ -340,14 +346,14 @@ void ImageCache::setDirectory(const std::string& spriteDir) {
 
 void ImageCache::clear() {
     for (auto& [key, tex] : svgTextures_)
-        SDL_DestroyTexture(tex);
+        destroyTexture(tex);
     svgTextures_.clear();
     for (auto& [key, tex] : crops_)
-        if (tex) SDL_DestroyTexture(tex);
+        if (tex) destroyTexture(tex);
     crops_.clear();
     opaque_.clear();
     for (auto& [name, src] : sources_)
-        if (src.png) SDL_DestroyTexture(src.png);
+        if (src.png) destroyTexture(src.png);
     sources_.clear();
 }
 
@@ -542,7 +548,7 @@ ImageCache::Part ImageCache::texturePart(const std::string& name, float pixelWid
                 ++it;
                 continue;
             }
-            if (it->second) SDL_DestroyTexture(it->second);
+            if (it->second) destroyTexture(it->second);
             opaque_.erase(it->second);
             it = crops_.erase(it);
         }

@@ -9,6 +9,7 @@
 
 #include "host/draw/camera.hpp"
 #include "host/draw/image_cache.hpp"
+#include "host/draw/layer_cache.hpp"
 #include "host/draw/renderers.hpp"
 #include "host/draw/text_cache.hpp"
 #include "host/draw/trail.hpp"
@@ -115,7 +116,7 @@ void drawGrid(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
         else
             SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     }
-    SDL_RenderGeometry(r, texture, v.data(), static_cast<int>(v.size()), idx.data(),
+    drawGeometry(r, texture, v.data(), static_cast<int>(v.size()), idx.data(),
                        static_cast<int>(idx.size()));
     if (replaces) {
         if (texture)
@@ -205,7 +206,7 @@ void fillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, Color c) {
             {{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)}, col, {0, 0}});
         if (i > 0) idx.insert(idx.end(), {0, i, i + 1});
     }
-    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
+    drawGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
                        static_cast<int>(idx.size()));
 }
 
@@ -276,7 +277,7 @@ void drawLine(SDL_Renderer* renderer, const LineRenderer& l, const std::vector<S
                 idx.insert(idx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
             }
         }
-        SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()),
+        drawGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()),
                            idx.data(), static_cast<int>(idx.size()));
     };
     float half = std::clamp(l.width * ppu * 0.5f, 0.5f, kFarPixels);
@@ -349,7 +350,7 @@ void drawTexturedStrip(SDL_Renderer* renderer, SDL_Texture* texture,
             if (verts.size() > 200000) break; // an absurd repetition count draws what it has
         }
     }
-    SDL_RenderGeometry(renderer, texture, verts.data(), static_cast<int>(verts.size()), idx.data(),
+    drawGeometry(renderer, texture, verts.data(), static_cast<int>(verts.size()), idx.data(),
                        static_cast<int>(idx.size()));
 }
 
@@ -420,6 +421,7 @@ Vec2 referenceOf(const GameObject& o) {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* windowRenderer) : fontPath_(TextCache::defaultFontPath()) {
     resetRenderer(windowRenderer);
+    setLayerCache(true);
 }
 
 SdlRenderer::SdlRenderer(Offscreen)
@@ -440,8 +442,16 @@ void SdlRenderer::setFontPath(const std::string& path) {
     if (renderer_) texts_ = std::make_unique<TextCache>(renderer_, fontPath_);
 }
 
+void SdlRenderer::setLayerCache(bool on) {
+    if (!on)
+        layers_.reset();
+    else if (!layers_)
+        layers_ = std::make_unique<LayerCache>();
+}
+
 void SdlRenderer::resetRenderer(SDL_Renderer* renderer) {
     // Textures belong to their renderer: they go first.
+    if (layers_) layers_->reset();
     images_.reset();
     texts_.reset();
     if (target_) SDL_DestroyTexture(target_);
@@ -522,9 +532,15 @@ void SdlRenderer::renderScreen(Engine& engine) {
     ensureSurface(w, h);
     if (!renderer_) return;
     images_->setDirectory(engine.content().dir() + "/sprite");
+    if (layers_) {
+        Uint32 format = surface_ ? surface_->format->format
+                                 : SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer_));
+        layers_->begin(renderer_, format, w, h, SDL_Color{0, 0, 0, 255});
+    }
     drawWorld(engine, engine.mainCamera(), w, h);
     drawCanvas(engine, w, h);
     drawAdOverlay(engine, w, h);
+    if (layers_) layers_->finish();
     texts_->endFrame();
     drawnScreen_ = true;
 }
@@ -533,8 +549,7 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
     images_->setDirectory(engine.content().dir() + "/sprite");
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_Color bg = toSdl(camera ? camera->backgroundColor : Color{0, 0, 0, 1});
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer_);
+    clearTarget(renderer_, bg);
     if (!camera) return;
 
     WorldView view{camera->gameObject().position().xy(), camera->viewHalfHeight(width, height),
@@ -642,7 +657,7 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
             if (!idx.empty() && std::none_of(verts.begin(), verts.end(), [](const SDL_Vertex& v) {
                     return !finite(v.position) || far(v.position);
                 }))
-                SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
+                drawGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
                                    idx.data(), static_cast<int>(idx.size()));
             continue;
         }
@@ -712,7 +727,7 @@ void SdlRenderer::drawWorld(Engine& engine, const Camera* camera, int width, int
                     }
             }
             if (!idx.empty())
-                SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()),
+                drawGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()),
                                    idx.data(), static_cast<int>(idx.size()));
             continue;
         }

@@ -9,6 +9,9 @@
 // the screen: the world through the main camera on its background colour, the
 // canvases' widgets back to front (a widget's Image before its Text), then the
 // advert overlay when one is shown.
+//
+// The screen's draw calls can go through a LayerCache, which keeps the back of the screen that
+// stood still since the frame before (a window's renderer does; an off-screen one on request).
 
 #include <memory>
 #include <string>
@@ -23,6 +26,7 @@ namespace host {
 
 class Camera;
 class ImageCache;
+class LayerCache;
 class TextCache;
 struct Rect;
 
@@ -51,6 +55,11 @@ public:
     /// Replaces the font (tests); by default TextCache::defaultFontPath().
     void setFontPath(const std::string& path);
 
+    /// Whether the screen goes through a layer cache: on in a window, off off-screen.
+    void setLayerCache(bool on);
+    /// The cache, while it is on; nullptr otherwise.
+    const LayerCache* layerCache() const { return layers_.get(); }
+
 private:
     struct Offscreen {};
     explicit SdlRenderer(Offscreen);
@@ -72,6 +81,7 @@ private:
     std::string fontPath_;
     std::unique_ptr<ImageCache> images_;
     std::unique_ptr<TextCache> texts_;
+    std::unique_ptr<LayerCache> layers_;
 };
 
 } // namespace host

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "host/draw/layer_cache.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 
@@ -56,7 +57,7 @@ TextCache::~TextCache() {
 
 void TextCache::clear() {
     for (auto& [key, e] : entries_)
-        if (e.rendered.texture) SDL_DestroyTexture(e.rendered.texture);
+        if (e.rendered.texture) destroyTexture(e.rendered.texture);
     entries_.clear();
 }
 
@@ -105,7 +106,7 @@ void TextCache::endFrame() {
     ++frame_;
     std::erase_if(entries_, [&](auto& kv) {
         if (frame_ - kv.second.lastUsed <= kKeepFrames) return false;
-        if (kv.second.rendered.texture) SDL_DestroyTexture(kv.second.rendered.texture);
+        if (kv.second.rendered.texture) destroyTexture(kv.second.rendered.texture);
         return true;
     });
 }

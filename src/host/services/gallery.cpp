@@ -17,6 +17,7 @@
 #include <SDL_image.h>
 
 #include "host/log.hpp"
+#include "host/services/png_writer.hpp"
 
 namespace host {
 
@@ -157,6 +158,7 @@ std::optional<std::string> Gallery::save(const RgbImage& image, const std::strin
 
 namespace {
 
+#ifndef TOSSARO_HAVE_ZLIB
 // An SDL stream that collects what is written into a string.
 struct MemoryStream {
     std::string* bytes;
@@ -195,6 +197,7 @@ SDL_RWops* memoryWriter(MemoryStream& target) {
     };
     return rw;
 }
+#endif
 
 std::string lastError(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -243,9 +246,10 @@ bool writeFileWhole(const std::string& path, const std::string& bytes, std::stri
         if (!ec) target = resolved;
     }
     static std::atomic<unsigned> counter{0};
-    fs::path temp =
-        target.parent_path() / ("." + target.filename().string() + ".part-" +
-                                std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::string tempName = ".";
+    tempName += target.filename().string();
+    tempName += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fs::path temp = target.parent_path() / tempName;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = lastError("cannot create a file there");
@@ -273,6 +277,13 @@ bool savePng(const RgbImage& image, const std::string& path, std::string& error)
         error = "the image has no pixels";
         return false;
     }
+#ifdef TOSSARO_HAVE_ZLIB
+    std::string png = encodePng(image.rgb, image.width, image.height);
+    if (png.empty()) {
+        error = "cannot encode the image";
+        return false;
+    }
+#else
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgb.data()),
                                                         image.width, image.height, 24,
                                                         image.width * 3, SDL_PIXELFORMAT_RGB24);
@@ -289,6 +300,7 @@ bool savePng(const RgbImage& image, const std::string& path, std::string& error)
         error = std::string("cannot encode the image (") + SDL_GetError() + ")";
         return false;
     }
+#endif
     return writeFileWhole(path, png, error);
 }
 
