@@ -15,7 +15,7 @@
 #include <SDL_image.h>
 
 #include "host/draw/raster_cache.hpp"
-#include "host/draw/layer_cache.hpp"
+#include "host/draw/frame_cache.hpp"
 #include "host/log.hpp"
 
 namespace host {

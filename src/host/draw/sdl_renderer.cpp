@@ -9,7 +9,7 @@
 
 #include "host/draw/camera.hpp"
 #include "host/draw/image_cache.hpp"
-#include "host/draw/layer_cache.hpp"
+#include "host/draw/frame_cache.hpp"
 #include "host/draw/renderers.hpp"
 #include "host/draw/text_cache.hpp"
 #include "host/draw/trail.hpp"
@@ -421,7 +421,7 @@ Vec2 referenceOf(const GameObject& o) {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* windowRenderer) : fontPath_(TextCache::defaultFontPath()) {
     resetRenderer(windowRenderer);
-    setLayerCache(true);
+    setFrameCache(true);
 }
 
 SdlRenderer::SdlRenderer(Offscreen)
@@ -442,16 +442,16 @@ void SdlRenderer::setFontPath(const std::string& path) {
     if (renderer_) texts_ = std::make_unique<TextCache>(renderer_, fontPath_);
 }
 
-void SdlRenderer::setLayerCache(bool on) {
+void SdlRenderer::setFrameCache(bool on) {
     if (!on)
-        layers_.reset();
-    else if (!layers_)
-        layers_ = std::make_unique<LayerCache>();
+        frames_.reset();
+    else if (!frames_)
+        frames_ = std::make_unique<FrameCache>();
 }
 
 void SdlRenderer::resetRenderer(SDL_Renderer* renderer) {
     // Textures belong to their renderer: they go first.
-    if (layers_) layers_->reset();
+    if (frames_) frames_->reset();
     images_.reset();
     texts_.reset();
     if (target_) SDL_DestroyTexture(target_);
@@ -532,15 +532,15 @@ void SdlRenderer::renderScreen(Engine& engine) {
     ensureSurface(w, h);
     if (!renderer_) return;
     images_->setDirectory(engine.content().dir() + "/sprite");
-    if (layers_) {
+    if (frames_) {
         Uint32 format = surface_ ? surface_->format->format
                                  : SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer_));
-        layers_->begin(renderer_, format, w, h, SDL_Color{0, 0, 0, 255});
+        frames_->begin(renderer_, format, w, h);
     }
     drawWorld(engine, engine.mainCamera(), w, h);
     drawCanvas(engine, w, h);
     drawAdOverlay(engine, w, h);
-    if (layers_) layers_->finish();
+    if (frames_) frames_->finish();
     texts_->endFrame();
     drawnScreen_ = true;
 }

@@ -10,8 +10,8 @@
 // canvases' widgets back to front (a widget's Image before its Text), then the
 // advert overlay when one is shown.
 //
-// The screen's draw calls can go through a LayerCache, which keeps the back of the screen that
-// stood still since the frame before (a window's renderer does; an off-screen one on request).
+// The screen's draw calls can go through a FrameCache, which draws again only what changed
+// since the frame before (a window's renderer does; an off-screen one on request).
 
 #include <memory>
 #include <string>
@@ -26,7 +26,7 @@ namespace host {
 
 class Camera;
 class ImageCache;
-class LayerCache;
+class FrameCache;
 class TextCache;
 struct Rect;
 
@@ -55,10 +55,10 @@ public:
     /// Replaces the font (tests); by default TextCache::defaultFontPath().
     void setFontPath(const std::string& path);
 
-    /// Whether the screen goes through a layer cache: on in a window, off off-screen.
-    void setLayerCache(bool on);
+    /// Whether the screen goes through a frame cache: on in a window, off off-screen.
+    void setFrameCache(bool on);
     /// The cache, while it is on; nullptr otherwise.
-    const LayerCache* layerCache() const { return layers_.get(); }
+    const FrameCache* frameCache() const { return frames_.get(); }
 
 private:
     struct Offscreen {};
@@ -81,7 +81,7 @@ private:
     std::string fontPath_;
     std::unique_ptr<ImageCache> images_;
     std::unique_ptr<TextCache> texts_;
-    std::unique_ptr<LayerCache> layers_;
+    std::unique_ptr<FrameCache> frames_;
 };
 
 } // namespace host

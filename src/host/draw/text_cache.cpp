@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include "host/draw/layer_cache.hpp"
+#include "host/draw/frame_cache.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 
