@@ -82,6 +82,8 @@ public:
     /// The two switches as the last Toggle saw them: a press changes the settings at once and
     /// the pictures a frame later.
     bool shownVibrateOn = true, shownSoundOn = true, shownKnown = false;
+    /// The switches' pictures, found at the first Toggle (looked up every frame otherwise).
+    host::Ref<host::Image> vibrateImage, soundImage;
     /// The level has a rope cutter (it says so on its first frame). A swipe then throws only
     /// when it begins on the waiting throwable; anywhere else it is the cutter's.
     bool cutterPresent = false;

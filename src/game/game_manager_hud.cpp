@@ -140,10 +140,12 @@ void GameManager::TakeScreenShot() {
 void GameManager::Toggle() {
     UIHolder* ui = uiHolder.get();
     if (!ui || !commonData) return;
-    auto show = [](const host::Ref<host::Button>& button, const std::string& picture) {
+    auto show = [](const host::Ref<host::Button>& button, host::Ref<host::Image>& image,
+                   const std::string& picture) {
         if (!button) return;
-        if (host::Image* image = button->gameObject().getComponent<host::Image>())
-            image->sprite = picture;
+        if (!image || &image->gameObject() != &button->gameObject())
+            image = button->gameObject().getComponent<host::Image>();
+        if (image && image->sprite != picture) image->sprite = picture;
     };
     // The button handlers run before the updates of their frame: what a press changed shows
     // from the next frame on.
@@ -152,8 +154,8 @@ void GameManager::Toggle() {
         shownSoundOn = commonData->soundOn;
         shownKnown = true;
     }
-    show(ui->Vibrate, shownVibrateOn ? ui->VibreteOn : ui->VibreteOff);
-    show(ui->Sound, shownSoundOn ? ui->SoundOn : ui->SoundOff);
+    show(ui->Vibrate, vibrateImage, shownVibrateOn ? ui->VibreteOn : ui->VibreteOff);
+    show(ui->Sound, soundImage, shownSoundOn ? ui->SoundOn : ui->SoundOff);
     shownVibrateOn = commonData->VibrateOn;
     shownSoundOn = commonData->soundOn;
 }

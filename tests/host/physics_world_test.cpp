@@ -2,6 +2,7 @@
 #include "host/physics/contact_buffer.hpp"
 #include "host/physics/physics_world.hpp"
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -324,6 +325,34 @@ TEST_F(PhysicsWorldTest, LandingBoxCollidesOnceAndNotAgainWhileResting) {
     EXPECT_NEAR(hit.point.y, 0.0f, 0.05f);
     EXPECT_LE(std::abs(hit.point.x), 0.51f);
     EXPECT_NEAR(world.position(box).y, 0.5f, 0.02f);
+}
+
+// With everything asleep a step does nothing; a trigger made under a sleeping box meanwhile is
+// still found once the box wakes.
+TEST_F(PhysicsWorldTest, ATriggerMadeWhileAllSleepsIsEnteredWhenTheBoxWakes) {
+    BodyId floor = body(BodyType::Static, {0, -0.5f});
+    world.createShape(floor, boxShape({10, 1}));
+    BodyId box = body(BodyType::Dynamic, {0, 0.5f});
+    world.createShape(box, boxShape({1, 1}));
+    for (int i = 0; i < 200; ++i) // resting, then asleep
+        world.step(kStep);
+    ASSERT_FALSE(world.raw().GetBodyList() == nullptr);
+    bool asleep = true;
+    for (const b2Body* b = world.raw().GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() == b2_dynamicBody) asleep = asleep && !b->IsAwake();
+    ASSERT_TRUE(asleep);
+    const Vec2 before = world.position(box);
+
+    BodyId zoneBody = body(BodyType::Static, {0, 0.5f});
+    world.createShape(zoneBody, boxShape({3, 3}, true, 7));
+    std::vector<std::string> seen = trace(30);
+    EXPECT_EQ(seen, runs({{"-", 30}})); // a sleeping box enters nothing, as in Box2D
+    EXPECT_EQ(world.position(box), before);
+
+    world.setVelocity(box, {0.5f, 0});
+    world.step(kStep);
+    ASSERT_EQ(world.events().size(), 1u);
+    EXPECT_EQ(world.events()[0].kind, Kind::TriggerEnter);
 }
 
 TEST_F(PhysicsWorldTest, StayEventsFollowTheOrderPairsBeganAfterBeginAndEndEvents) {

@@ -920,10 +920,24 @@ Vec2 PhysicsWorld::jointAnchorB(JointId id) const {
 
 // ---- stepping
 
+namespace {
+
+// A step moves, collides and solves only what is awake (and enabled): with everything asleep it
+// changes nothing but Box2D's own profile timers, which cost more than the rest of an idle
+// frame. Pairs of fixtures made meanwhile are found at the first step something is awake again,
+// before any of them could touch.
+bool anythingAwake(const b2World& world) {
+    for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() != b2_staticBody && b->IsAwake() && b->IsEnabled()) return true;
+    return false;
+}
+
+} // namespace
+
 void PhysicsWorld::step(float dt) {
     Impl& w = *impl_;
     w.stepping = true;
-    w.world.Step(dt, kVelocityIterations, kPositionIterations);
+    if (anythingAwake(w.world)) w.world.Step(dt, kVelocityIterations, kPositionIterations);
     w.stepping = false;
     w.contacts.finishStep();
 }
