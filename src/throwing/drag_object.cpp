@@ -85,8 +85,9 @@ void DragObject::update() {
         timeInterval = touchTimeFinish - touchTimeStart;
         endPos = in.pointerPosition();
         direction = (endPos - startPos).normalized();
-        // The size ignores how long the swipe took; the direction is the screen-space swipe.
-        launch(forceFor(direction, limitLine));
+        // The size ignores how long the swipe took; the direction is the screen-space swipe
+        // (normalised once, in forceFor, so that the force is bit for bit the recorded one).
+        launch(forceFor(endPos - startPos, limitLine));
     }
 
     // An aim held by AssistAim stays drawn across releases; it redraws the line every frame.
