@@ -15,9 +15,9 @@
 #include "game/miss_cue.hpp"
 #include "game/ui_holder.hpp"
 #include "host/content/fields.hpp"
-#include "host/loop/event.hpp"
 #include "host/loop/sequence.hpp"
 #include "host/scene/component.hpp"
+#include "host/loop/event.hpp"
 #include "host/scene/game_object.hpp"
 
 namespace tossaro {
@@ -79,7 +79,7 @@ public:
     int32_t missedAttempts = 0;
     /// Between ShowOption and HideOption.
     bool optionMenuOpen = false;
-    /// The two switches as the last Toggle saw them: a press changes the settings at once and
+    /// The switches as the last Toggle saw them: a press changes the settings at once and
     /// the pictures a frame later.
     bool shownVibrateOn = true, shownSoundOn = true, shownAssistOn = false, shownKnown = false;
     /// The level has a rope cutter (it says so on its first frame). A swipe then throws only
