@@ -36,4 +36,24 @@ for shot in level31:150 level31:200 level35:105 level35:160 level36:105 level36:
     "$bin" --headless --scene "$scene" --input "content/solution/$scene.json" --frames "$frame" \
         --screenshot "$out/$scene-frame$frame.png" >/dev/null 2>&1
 done
+# Tap aiming: the option menu just after its switch was turned on, then level02 aimed by taps
+# (the throwable, then where to throw) with the throw button showing, in both languages.
+cat > "$out/tap-aiming-input.json" <<'EOF'
+[
+  {"frame": 5, "type": "press", "x": 270, "y": 480}, {"frame": 6, "type": "release", "x": 270, "y": 480},
+  {"frame": 100, "type": "press", "x": 480, "y": 885}, {"frame": 101, "type": "release", "x": 480, "y": 885},
+  {"frame": 120, "type": "press", "x": 405, "y": 410}, {"frame": 121, "type": "release", "x": 405, "y": 410},
+  {"frame": 140, "type": "press", "x": 270, "y": 270}, {"frame": 141, "type": "release", "x": 270, "y": 270},
+  {"frame": 170, "type": "press", "wx": -3.6775, "wy": -2.2555},
+  {"frame": 171, "type": "release", "wx": -3.6775, "wy": -2.2555},
+  {"frame": 173, "type": "press", "wx": -0.3359, "wy": -0.3262},
+  {"frame": 174, "type": "release", "wx": -0.3359, "wy": -0.3262}
+]
+EOF
+for lang in en zh-CN; do
+    "$bin" --headless --scene level02 --input "$out/tap-aiming-input.json" --frames 125 \
+        --lang "$lang" --screenshot "$out/option-menu-$lang.png" >/dev/null 2>&1
+    "$bin" --headless --scene level02 --input "$out/tap-aiming-input.json" --frames 176 \
+        --lang "$lang" --screenshot "$out/level02-tap-aiming-$lang.png" >/dev/null 2>&1
+done
 echo "screenshots in $out"

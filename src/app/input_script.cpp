@@ -192,7 +192,10 @@ private:
         if (isKeyType(se.event.type)) {
             if (!has("key") || !e["key"].is_string()) fail("key", "expected a key name");
             auto k = host::keyFromName(e["key"].get<std::string>());
-            if (!k) fail("key", "expected one of R, C, Space, Escape, 1, 2, 3, 4, 5, 6, 7");
+            if (!k)
+                fail("key",
+                     "expected one of R, C, Space, Escape, 1, 2, 3, 4, 5, 6, 7, Left, Right, Up, "
+                     "Down, Enter");
             se.event.key = *k;
             if (hasScreen || hasWorld) fail("", "a key event has no position");
         } else {

@@ -3,8 +3,8 @@
 // and "type" (press, move, release, touch_down, touch_move, touch_up, key_down,
 // key_up, right_down, right_up), a position as screen pixels ("x", "y", origin
 // bottom left) or as world units ("wx", "wy", through the main camera of that
-// frame), "key" for keys ("R", "C", "Space", "Escape", "1".."7") and an optional
-// touch "id" on touch events.
+// frame), "key" for keys ("R", "C", "Space", "Escape", "1".."7", "Left", "Right",
+// "Up", "Down", "Enter") and an optional touch "id" on touch events.
 //
 // Limits, each refused with an InputScriptError: the file at most kMaxScriptBytes and
 // kMaxScriptEvents events, a frame from 0 to kMaxScriptFrame, positions within

@@ -18,6 +18,8 @@ public:
     std::vector<bool> levels;
     bool soundOn = true;
     bool VibrateOn = true;
+    /// Tap aiming: tap the throwable, tap where to throw, press the throw button.
+    bool assistOn = false;
 
     void visit(host::Fields& f) override {
         f.field("levels", levels);
@@ -31,6 +33,7 @@ public:
         f.require(static_cast<int>(levels.size()) >= levelScenes, "levels", message.c_str());
         f.field("soundOn", soundOn);
         f.field("VibrateOn", VibrateOn);
+        f.field("assistOn", assistOn);
     }
 };
 

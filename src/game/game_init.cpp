@@ -26,6 +26,9 @@ void GameInit::onFirstFrame() {
     sound = store.get("Sound");
     common->soundOn = sound == 1;
 
+    // Off until the player turns it on in the option menu: nothing is written for it here.
+    common->assistOn = store.has("Assist") && store.get("Assist") == 1;
+
     if (store.has("LevelIndex")) levelIndex = store.get("LevelIndex");
 
     // A stored value past the end of the array marks the whole array and no further.

@@ -318,6 +318,10 @@ bool GameManager::PressStartsThrow(host::Vec2 world) const {
     return !cutterPresent || PointerOnThrowable(world);
 }
 
+bool GameManager::PressBelongsToThrow(host::Vec2 world) const {
+    return canThrow && (assistAiming || PointerOnThrowable(world));
+}
+
 int32_t GameManager::StarsFor(int32_t missed) {
     if (missed <= 0) return 3;
     if (missed <= 2) return 2;

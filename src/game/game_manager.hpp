@@ -79,17 +79,20 @@ public:
     int32_t missedAttempts = 0;
     /// Between ShowOption and HideOption.
     bool optionMenuOpen = false;
-    /// The two switches as the last Toggle saw them: a press changes the settings at once and
+    /// The switches as the last Toggle saw them: a press changes the settings at once and
     /// the pictures a frame later.
-    bool shownVibrateOn = true, shownSoundOn = true, shownKnown = false;
+    bool shownVibrateOn = true, shownSoundOn = true, shownAssistOn = false, shownKnown = false;
     /// The switches' pictures, found at the first Toggle (looked up every frame otherwise).
-    host::Ref<host::Image> vibrateImage, soundImage;
+    host::Ref<host::Image> vibrateImage, soundImage, assistImage;
     /// The level has a rope cutter (it says so on its first frame). A swipe then throws only
     /// when it begins on the waiting throwable; anywhere else it is the cutter's.
     bool cutterPresent = false;
     /// Raised at the end of every LevelReset, by whichever throwable or sensor asked for it:
     /// level ropes lay themselves again, so that a cut rope is whole for the next attempt.
     host::Event AttemptReset;
+    /// Tap or keyboard aiming holds the waiting throwable (set by AssistAim): the aim line shows
+    /// that aim, and presses aim with it instead of swiping or cutting.
+    bool assistAiming = false;
     /// How close to the waiting throwable's bodies a press counts as on it (world units).
     static constexpr float kGrabRadius = 1.2f;
 
@@ -138,6 +141,10 @@ public:
     void HideOption();
     void VibrateToggle();
     void SoundToggle();
+    /// The tap-aiming switch: stored as "Assist" (0 or 1) like the two others.
+    void AssistToggle();
+    /// Tap aiming is on: the pointer aims the throwable instead of swiping it.
+    bool AssistMode() const { return commonData && commonData->assistOn; }
     void TakeScreenShot();
     void Toggle();
     host::Sequence FlashWhite();
@@ -151,6 +158,9 @@ public:
     /// A press at this world point begins a throw: anywhere, or with a rope cutter in the
     /// level only on the throwable.
     bool PressStartsThrow(host::Vec2 world) const;
+    /// A press at this world point belongs to the throw, not to a rope cutter: it is on the
+    /// waiting throwable, or tap aiming holds the throwable.
+    bool PressBelongsToThrow(host::Vec2 world) const;
     /// Closes the option menu without going to a browsed level (the Escape key).
     void CancelOption();
     /// The restart button: reloads the level and starts it at once; counts as a missed attempt.

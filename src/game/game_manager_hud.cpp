@@ -43,6 +43,7 @@ void GameManager::UIBind() {
         attach(ui->Sound, &GameManager::SoundToggle);
         attach(ui->ScreenShot, &GameManager::TakeScreenShot);
         attach(ui->Restart, &GameManager::Restart);
+        attach(ui->Assist, &GameManager::AssistToggle);
     }
 
     levelNum = sceneBuildIndex;
@@ -130,6 +131,15 @@ void GameManager::SoundToggle() {
     flipSwitch("Sound", commonData ? &commonData->soundOn : nullptr);
 }
 
+void GameManager::AssistToggle() {
+    bool before = AssistMode();
+    flipSwitch("Assist", commonData ? &commonData->assistOn : nullptr);
+    if (AssistMode() == before) return;
+    // The switch's picture alone does not say what changed: a line says how to aim now.
+    ShowMessage((AssistMode() ? ui_text::kAssistOn : ui_text::kAssistOff)
+                    .in(engine().device().isChinese()));
+}
+
 void GameManager::TakeScreenShot() {
     engine().analytics().logEvent(
         FBEventName::ScreenShot, 1.0,
@@ -152,12 +162,16 @@ void GameManager::Toggle() {
     if (!shownKnown) {
         shownVibrateOn = commonData->VibrateOn;
         shownSoundOn = commonData->soundOn;
+        shownAssistOn = commonData->assistOn;
         shownKnown = true;
     }
     show(ui->Vibrate, vibrateImage, shownVibrateOn ? ui->VibreteOn : ui->VibreteOff);
     show(ui->Sound, soundImage, shownSoundOn ? ui->SoundOn : ui->SoundOff);
+    if (!ui->AssistOn.empty() && !ui->AssistOff.empty())
+        show(ui->Assist, assistImage, shownAssistOn ? ui->AssistOn : ui->AssistOff);
     shownVibrateOn = commonData->VibrateOn;
     shownSoundOn = commonData->soundOn;
+    shownAssistOn = commonData->assistOn;
 }
 
 host::Sequence GameManager::FlashWhite() {

@@ -42,6 +42,7 @@ void registerGameTypes() {
         .method("NextScene", &GameManager::NextScene)
         .method("VibrateToggle", &GameManager::VibrateToggle)
         .method("SoundToggle", &GameManager::SoundToggle)
+        .method("AssistToggle", &GameManager::AssistToggle)
         .method("TakeScreenShot", &GameManager::TakeScreenShot)
         .method("Restart", &GameManager::Restart);
     t.component<UIHolder>("UIHolder");

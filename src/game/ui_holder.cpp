@@ -42,6 +42,9 @@ void UIHolder::visit(host::Fields& f) {
     f.field("levelFinishedMark", levelFinishedMark);
     f.field("toLevelGoal", toLevelGoal);
     f.field("Message", Message);
+    f.field("Assist", Assist);
+    f.field("AssistOn", AssistOn);
+    f.field("AssistOff", AssistOff);
 }
 
 } // namespace tossaro

@@ -51,6 +51,9 @@ public:
     host::Ref<host::GameObject> levelFinishedMark;  // option menu: the shown level is finished
     host::Ref<host::GameObject> toLevelGoal;        // progress bar: shown after the last level
     host::Ref<host::Text> Message;                  // a short message ("Screenshot saved")
+    host::Ref<host::Button> Assist;                 // option menu: the tap-aiming switch
+    std::string AssistOn;                           // its pictures (sprite names)
+    std::string AssistOff;
 
     void visit(host::Fields& f) override;
 };

@@ -20,6 +20,9 @@ inline constexpr Bilingual kQuitNo{"No", "否"};
 inline constexpr Bilingual kWinThreeStars{"Perfect!", "完美！"};
 inline constexpr Bilingual kWinTwoStars{"Well done!", "干得好！"};
 inline constexpr Bilingual kWinOneStar{"Level complete!", "过关了！"};
+/// The message when the tap-aiming switch is flipped.
+inline constexpr Bilingual kAssistOn{"Tap to aim, then THROW", "点按瞄准，再点投掷"};
+inline constexpr Bilingual kAssistOff{"Swipe to throw", "滑动投掷"};
 } // namespace ui_text
 
 } // namespace tossaro

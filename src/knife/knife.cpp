@@ -59,9 +59,11 @@ void Knife::update() {
     host::Input& in = e.input();
     host::Vec3 a = gripPoint();
 
-    // A modal (option menu, quit question, win card) takes the pointer: no throw under it.
+    // A modal (option menu, quit question, win card) takes the pointer: no throw under it. With
+    // tap aiming on, the pointer aims through AssistAim instead of swiping.
     const bool modal = gm->ModalOpen();
-    if (in.pointerHeld() && gm->CanThrow() && !modal) {
+    const bool swipe = !modal && !gm->AssistMode();
+    if (in.pointerHeld() && gm->CanThrow() && swipe) {
         if (in.pointerPressed()) {
             startSwipe = in.pointerPosition();
             if (host::LineRenderer* line = lineRenderer.get()) line->setPositionCount(2);
@@ -81,14 +83,10 @@ void Knife::update() {
             setLine(1, a);
     }
 
-    if (in.pointerReleased() && gm->CanThrow() && gm->DoubleCheck() && !modal) {
+    if (in.pointerReleased() && gm->CanThrow() && gm->DoubleCheck() && swipe) {
         endSwipe = in.pointerPosition();
         Swipe();
-        setLine(0, a);
-        setLine(1, a);
-        if (soundOn(gm))
-            if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(audio->swipeSound);
-        gm->DoubleCheck() = false;
+        afterThrow();
     }
 
     if (in.keyPressed(host::Key::R)) e.loadScene(e.activeSceneName());
@@ -111,12 +109,45 @@ void Knife::update() {
 
 void Knife::Swipe() {
     // The size ignores how long the swipe took; the direction is the screen-space swipe.
-    host::Vec2 force = (endSwipe - startSwipe).normalized() * (swipeForce * limitLine + kBaseForce);
+    launch(forceFor(endSwipe - startSwipe, limitLine));
+}
+
+void Knife::launch(host::Vec2 force) {
     if (host::Rigidbody* body = rb.get())
         body->addForceAtPosition(force, gripPoint().xy());
     else
         host::log::warning("Knife on \"" + gameObject().path() + "\" has no body to throw");
     if (GameManager* gm = GameManager::Instance.get()) gm->CanThrow() = false;
+}
+
+host::Vec2 Knife::forceFor(host::Vec2 aim, float length) const {
+    return aim.normalized() * (swipeForce * std::clamp(length, 0.0f, lineLength) + kBaseForce);
+}
+
+void Knife::afterThrow() {
+    host::Vec3 a = gripPoint();
+    setLine(0, a);
+    setLine(1, a);
+    GameManager* gm = GameManager::Instance.get();
+    if (soundOn(gm))
+        if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(audio->swipeSound);
+    if (gm) gm->DoubleCheck() = false;
+}
+
+void Knife::showAim(host::Vec2 aim, float length) {
+    host::Vec3 a = gripPoint();
+    if (host::LineRenderer* line = lineRenderer.get()) line->setPositionCount(2);
+    setLine(0, a);
+    setLine(1, a + host::Vec3(aim.normalized() * std::clamp(length, 0.0f, lineLength)));
+}
+
+void Knife::throwAimed(host::Vec2 aim, float length) {
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm || !gm->CanThrow() || !awaitingThrow()) return;
+    direction = aim.normalized();
+    limitLine = std::clamp(length, 0.0f, lineLength);
+    launch(forceFor(direction, limitLine));
+    afterThrow();
 }
 
 void Knife::fixedUpdate() {

@@ -14,10 +14,11 @@
 #include "host/math.hpp"
 #include "host/physics/components.hpp"
 #include "host/scene/component.hpp"
+#include "throwing/aimable.hpp"
 
 namespace tossaro {
 
-class Knife final : public host::Component {
+class Knife final : public host::Component, public Aimable {
 public:
     // --- fields, in declaration order ---
     host::Ref<host::Rigidbody> rb; // its own body; gone once the knife rides on a prop
@@ -64,8 +65,21 @@ public:
     /// The object's world position with `pos` added to y.
     host::Vec3 gripPoint() const;
 
+    // Aimable: tap and keyboard aiming throw with the swipe's own formula.
+    host::Vec3 aimOrigin() const override { return gripPoint(); }
+    float aimReach() const override { return lineLength; }
+    /// direction (normalised) × (swipeForce × length clamped to [0, lineLength] + 100).
+    host::Vec2 forceFor(host::Vec2 direction, float length) const override;
+    void showAim(host::Vec2 direction, float length) override;
+    void throwAimed(host::Vec2 direction, float length) override;
+    bool awaitingThrow() const override { return enabled() && !isStuck; }
+
 private:
     void Swipe();
+    /// The force at the grip point for the next physics step; throwing is no longer allowed.
+    void launch(host::Vec2 force);
+    /// After a throw: the aim line collapsed, the swipe sound, DoubleCheck cleared.
+    void afterThrow();
     void setLine(int index, host::Vec3 p);
     void bringBalloonBack();
     void bringHeartsBack();

@@ -76,10 +76,11 @@ void RopeCutter::update() {
     host::Camera* camera = cam.get();
     host::Vec2 world =
         camera ? camera->screenToWorld(screen, e.screenWidth(), e.screenHeight()) : screen;
-    // A press that begins on the waiting throwable throws it: the cutter sits that one out.
+    // A press that begins on the waiting throwable throws it, and while tap aiming holds the
+    // throwable every press aims: the cutter sits those out.
     if (in.pointerPressed())
         if (GameManager* gm = GameManager::Instance.get())
-            throwPress_ = gm->CanThrow() && gm->PointerOnThrowable(world);
+            throwPress_ = gm->PressBelongsToThrow(world);
     if (throwPress_) {
         if (trail) trail->time = 0.0f;
         return;

@@ -56,9 +56,11 @@ void DragObject::update() {
     host::Input& in = e.input();
     host::Vec3 a = gripPoint();
 
-    // A modal (option menu, quit question, win card) takes the pointer: no throw under it.
+    // A modal (option menu, quit question, win card) takes the pointer: no throw under it. With
+    // tap aiming on, the pointer aims through AssistAim instead of swiping.
     const bool modal = gm->ModalOpen();
-    if (in.pointerHeld() && gm->CanThrow() && !modal) {
+    const bool swipe = !modal && !gm->AssistMode();
+    if (in.pointerHeld() && gm->CanThrow() && swipe) {
         if (in.pointerPressed()) {
             touchTimeStart = e.clock().time();
             startPos = in.pointerPosition();
@@ -78,26 +80,18 @@ void DragObject::update() {
             setLine(1, a);
     }
 
-    if (in.pointerReleased() && gm->CanThrow() && gm->DoubleCheck() && !modal) {
+    if (in.pointerReleased() && gm->CanThrow() && gm->DoubleCheck() && swipe) {
         touchTimeFinish = e.clock().time();
         timeInterval = touchTimeFinish - touchTimeStart;
         endPos = in.pointerPosition();
         direction = (endPos - startPos).normalized();
-        // The size ignores how long the swipe took; the direction is the screen-space swipe.
-        host::Vec2 force = direction * (throwForce * limitLine + baseForce);
-        if (host::Rigidbody* body = rb.get())
-            body->addForceAtPosition(force, a.xy());
-        else
-            host::log::warning("DragObject on \"" + gameObject().path() + "\" has no rb to throw");
-        isThrowed = true;
-        gm->CanThrow() = false;
-        isShow = false;
-        if (gm->commonData && gm->commonData->soundOn)
-            if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(audio->swipeSound);
-        gm->DoubleCheck() = false;
+        // The size ignores how long the swipe took; the direction is the screen-space swipe
+        // (normalised once, in forceFor, so that the force is bit for bit the recorded one).
+        launch(forceFor(endPos - startPos, limitLine));
     }
 
-    if (in.pointerReleased()) {
+    // An aim held by AssistAim stays drawn across releases; it redraws the line every frame.
+    if (in.pointerReleased() && !gm->assistAiming) {
         setLine(0, a);
         setLine(1, a);
     }
@@ -120,6 +114,45 @@ void DragObject::update() {
         }
         removeThrowable();
     }
+}
+
+host::Vec2 DragObject::forceFor(host::Vec2 aim, float length) const {
+    return aim.normalized() * (throwForce * std::clamp(length, 0.0f, lineLength) + baseForce);
+}
+
+void DragObject::launch(host::Vec2 force) {
+    GameManager* gm = GameManager::Instance.get();
+    if (host::Rigidbody* body = rb.get())
+        body->addForceAtPosition(force, gripPoint().xy());
+    else
+        host::log::warning("DragObject on \"" + gameObject().path() + "\" has no rb to throw");
+    isThrowed = true;
+    isShow = false;
+    if (!gm) return;
+    gm->CanThrow() = false;
+    if (gm->commonData && gm->commonData->soundOn)
+        if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(audio->swipeSound);
+    gm->DoubleCheck() = false;
+}
+
+void DragObject::showAim(host::Vec2 aim, float length) {
+    host::Vec3 a = gripPoint();
+    if (host::LineRenderer* line = lineRenderer.get()) line->setPositionCount(2);
+    setLine(0, a);
+    setLine(1, a + host::Vec3(aim.normalized() * std::clamp(length, 0.0f, lineLength)));
+}
+
+void DragObject::throwAimed(host::Vec2 aim, float length) {
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm || !gm->CanThrow() || !enabled()) return;
+    touchTimeFinish = touchTimeStart = engine().clock().time();
+    timeInterval = 0.0f;
+    direction = lineDirection = aim.normalized();
+    limitLine = std::clamp(length, 0.0f, lineLength);
+    launch(forceFor(direction, limitLine));
+    host::Vec3 a = gripPoint();
+    setLine(0, a);
+    setLine(1, a);
 }
 
 void DragObject::fixedUpdate() {

@@ -9,10 +9,11 @@
 #include "host/math.hpp"
 #include "host/physics/components.hpp"
 #include "host/scene/component.hpp"
+#include "throwing/aimable.hpp"
 
 namespace tossaro {
 
-class DragObject final : public host::Component {
+class DragObject final : public host::Component, public Aimable {
 public:
     enum class SoundType : int32_t { BOTTLE = 0, BACON = 1 };
 
@@ -62,7 +63,18 @@ public:
     /// The object's world position with `pos` added to y.
     host::Vec3 gripPoint() const;
 
+    // Aimable: tap and keyboard aiming throw with the swipe's own formula.
+    host::Vec3 aimOrigin() const override { return gripPoint(); }
+    float aimReach() const override { return lineLength; }
+    /// direction (normalised) × (throwForce × length clamped to [0, lineLength] + baseForce).
+    host::Vec2 forceFor(host::Vec2 direction, float length) const override;
+    void showAim(host::Vec2 direction, float length) override;
+    void throwAimed(host::Vec2 direction, float length) override;
+    bool awaitingThrow() const override { return enabled(); }
+
 private:
+    /// The release of a throw: the force at the grip point, the flags and the sound.
+    void launch(host::Vec2 force);
     void setLine(int index, host::Vec3 p);
     void removeThrowable();
 };

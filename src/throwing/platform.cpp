@@ -5,6 +5,7 @@
 #include "host/content/type_registry.hpp"
 #include "host/draw/camera.hpp"
 #include "host/loop/engine.hpp"
+#include "throwing/assist_aim.hpp"
 #include "throwing/drag_object.hpp"
 
 namespace tossaro {
@@ -125,6 +126,7 @@ void registerThrowingTypes() {
     t.component<Platform>("Platform");
     t.component<DragLine>("DragLine");
     t.component<BottleController>("BottleController");
+    t.component<AssistAim>("AssistAim");
     host::addRunReset([] { DragObject::LevelReset.clear(); });
 }
 

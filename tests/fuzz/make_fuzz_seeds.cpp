@@ -185,8 +185,10 @@ int main(int argc, char** argv) {
     std::set<std::string> scriptTokens;
     for (const char* script : kInputScripts)
         collectTokens(nlohmann::json::parse(script), scriptTokens);
-    for (const char* name : {"move", "touch_down", "touch_move", "touch_up", "key_up", "right_down",
-                             "right_up", "C", "Space", "1", "2", "3", "4", "5", "6", "7"})
+    for (const char* name :
+         {"move", "touch_down", "touch_move", "touch_up", "key_up", "right_down", "right_up",
+          "C",    "Space",      "1",          "2",        "3",      "4",          "5",
+          "6",    "7",          "Left",       "Right",    "Up",     "Down",       "Enter"})
         scriptTokens.insert(nlohmann::json(name).dump());
     writeDictionary(out / "input_script.dict", scriptTokens);
 

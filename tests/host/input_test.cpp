@@ -90,6 +90,9 @@ TEST(Input, KeysAndRightButton) {
     EXPECT_TRUE(in.rightPressed());
     EXPECT_FALSE(in.pointerHeld()); // the right button is not the pointer
     EXPECT_EQ(host::keyFromName("7"), host::Key::Num7);
+    EXPECT_EQ(host::keyFromName("Enter"), host::Key::Enter);
+    EXPECT_EQ(host::keyFromName("Down"), host::Key::Down);
+    EXPECT_STREQ(host::keyName(host::Key::Left), "Left");
     EXPECT_FALSE(host::keyFromName("Q"));
 }
 

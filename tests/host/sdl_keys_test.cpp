@@ -23,6 +23,9 @@ TEST(SdlKeys, OnlyTheDigitRowGivesDigitsAndOtherKeysAreDropped) {
         {SDLK_KP_1, std::nullopt}, {SDLK_KP_4, std::nullopt},  {SDLK_KP_7, std::nullopt},
         {SDLK_8, std::nullopt},    {SDLK_r, Key::R},           {SDLK_c, Key::C},
         {SDLK_SPACE, Key::Space},  {SDLK_ESCAPE, Key::Escape}, {SDLK_a, std::nullopt},
+        {SDLK_LEFT, Key::Left},    {SDLK_RIGHT, Key::Right},   {SDLK_UP, Key::Up},
+        {SDLK_DOWN, Key::Down},    {SDLK_RETURN, Key::Enter},  {SDLK_KP_ENTER, Key::Enter},
+        {SDLK_TAB, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sdl));

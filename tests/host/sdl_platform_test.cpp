@@ -145,6 +145,10 @@ TEST_F(PlatformTest, F11AndAltEnterSwitchFullscreenAndPlainEnterDoesNot) {
         ASSERT_TRUE(platform->step());
         EXPECT_EQ(platform->fullscreen(), p.fullscreenAfter)
             << SDL_GetKeyName(p.key) << " with modifiers " << p.mod;
+        // Enter without Alt is the game's key (it throws); with Alt it belongs to the window.
+        bool enter = p.key == SDLK_RETURN || p.key == SDLK_KP_ENTER;
+        EXPECT_EQ(engine->input().keyPressed(host::Key::Enter), enter && !(p.mod & KMOD_ALT))
+            << SDL_GetKeyName(p.key) << " with modifiers " << p.mod;
     }
     // Held down, the key repeats: that must not flicker between the two modes.
     SDL_Event repeat{};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,14 +44,15 @@ constexpr int kFinalScene = kLevels + 1;
 struct BootGame {
     testing_support::ContentFixture content;
 
-    explicit BootGame(bool vibrateOn = true, bool soundOn = true, bool finalScene = true) {
+    explicit BootGame(bool vibrateOn = true, bool soundOn = true, bool finalScene = true,
+                      bool assistOn = false) {
         std::string levels;
         for (int k = 0; k < kLevels; ++k)
             levels += k ? ", false" : "false";
         auto text = [](bool b) { return std::string(b ? "true" : "false"); };
         content.record("Common", R"({"type": "Common", "levels": [)" + levels +
                                      R"(], "soundOn": )" + text(soundOn) + R"(, "VibrateOn": )" +
-                                     text(vibrateOn) + "}");
+                                     text(vibrateOn) + R"(, "assistOn": )" + text(assistOn) + "}");
         content.scene("boot", R"({"objects": [{"name": "Boot", "components": [
             {"type": "GameInit", "common": "Common"}]}]})");
         for (int k = 1; k <= kLevels; ++k)
@@ -194,6 +196,30 @@ INSTANTIATE_TEST_SUITE_P(Table, BootCases, ::testing::ValuesIn(kBoot),
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+TEST(Boot, TapAimingFollowsTheStoredSwitchAndIsNeverWrittenByTheBoot) {
+    struct Case {
+        const char* label;
+        std::optional<int32_t> stored; // "Assist" in the database
+        bool on;                       // Common's assistOn after the boot
+    };
+    const Case cases[] = {
+        {"never stored", std::nullopt, false},
+        {"stored off", 0, false},
+        {"stored on", 1, true},
+        {"stored as 5", 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // The record starts with the opposite of what the boot must leave there.
+        BootGame game(true, true, true, !c.on);
+        if (c.stored) game.seed({{"Assist", *c.stored}});
+        std::unique_ptr<Session> s = game.boot();
+        EXPECT_EQ(common(*s).assistOn, c.on);
+        for (const json& line : linesOfKind(*s, "setting"))
+            EXPECT_NE(line["key"], "Assist");
+    }
+}
 
 TEST(Boot, EveryLevelFinishedWithoutAFinalSceneStaysOnTheBootSceneAndSaysWhy) {
     BootGame game(true, true, false);

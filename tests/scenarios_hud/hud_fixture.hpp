@@ -59,7 +59,8 @@ inline const char* kHudWidgets = R"(
         "Description": "Canvas/Description", "levelText": "Canvas/LevelText",
         "levelNumber": "Canvas/LevelNumber", "skipText": "Canvas/Skip/Label",
         "VibreteOn": "vibrate_on", "VibreteOff": "vibrate_off",
-        "SoundOn": "sound_on", "SoundOff": "sound_off"}]},
+        "SoundOn": "sound_on", "SoundOff": "sound_off",
+        "Assist": "Canvas/Assist", "AssistOn": "assist_on", "AssistOff": "assist_off"}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "SettingMenu", "components": [{"type": "RectWidget", "anchoredPosition": [0, 2590]}]},
         {"name": "FinishMenu", "components": [{"type": "RectWidget", "anchoredPosition": [0, -2000]}]},
@@ -71,6 +72,7 @@ inline const char* kHudWidgets = R"(
         {"name": "LastLevel", "components": [{"type": "Button"}]},
         {"name": "Vibrate", "components": [{"type": "Button"}, {"type": "Image", "sprite": "unset"}]},
         {"name": "Sound", "components": [{"type": "Button"}, {"type": "Image", "sprite": "unset"}]},
+        {"name": "Assist", "components": [{"type": "Button"}, {"type": "Image", "sprite": "unset"}]},
         {"name": "Confirm", "components": [{"type": "Button"}]},
         {"name": "Skip", "components": [{"type": "Button"}], "children": [
             {"name": "Label", "components": [{"type": "Text", "text": "from the level data"}]}]},

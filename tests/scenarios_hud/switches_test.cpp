@@ -1,5 +1,5 @@
-// The vibration and sound switches of the option menu: the stored setting and the shared
-// settings record flip together, the button's picture follows in the next frame, and stored
+// The vibration, sound and tap-aiming switches of the option menu: the stored setting and the
+// shared settings record flip together, the button's picture follows in the next frame, and stored
 // values other than 0 and 1 make the switch do nothing.
 
 #include <gtest/gtest.h>
@@ -34,17 +34,28 @@ const SwitchCase kSwitchCases[] = {
     {"SoundOnToOff", "Sound", 1, 0},
     {"SoundOffToOn", "Sound", 0, 1},
     {"SoundSevenDoesNothing", "Sound", 7, std::nullopt},
+    {"AssistOffToOn", "Assist", 0, 1},
+    {"AssistOnToOff", "Assist", 1, 0},
+    {"AssistAbsentToOn", "Assist", std::nullopt, 1},
+    {"AssistThreeDoesNothing", "Assist", 3, std::nullopt},
 };
 
 class Switch : public HudTest, public ::testing::WithParamInterface<SwitchCase> {
 protected:
-    bool vibrate() const { return std::string(GetParam().key) == "Vibrate"; }
-    bool& shared() { return vibrate() ? common().VibrateOn : common().soundOn; }
-    host::Button& button() { return vibrate() ? *ui().Vibrate : *ui().Sound; }
+    bool is(const char* key) const { return std::string(GetParam().key) == key; }
+    bool& shared() {
+        if (is("Vibrate")) return common().VibrateOn;
+        return is("Sound") ? common().soundOn : common().assistOn;
+    }
+    host::Button& button() {
+        if (is("Vibrate")) return *ui().Vibrate;
+        return is("Sound") ? *ui().Sound : *ui().Assist;
+    }
     std::string picture() { return button().gameObject().getComponent<host::Image>()->sprite; }
     std::string pictureFor(bool on) {
-        if (vibrate()) return on ? "vibrate_on" : "vibrate_off";
-        return on ? "sound_on" : "sound_off";
+        if (is("Vibrate")) return on ? "vibrate_on" : "vibrate_off";
+        if (is("Sound")) return on ? "sound_on" : "sound_off";
+        return on ? "assist_on" : "assist_off";
     }
     int writes() { return static_cast<int>(lines("setting").size()); }
 };

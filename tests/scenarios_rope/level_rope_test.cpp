@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "throwing/assist_aim.hpp"
+
 namespace rope_test {
 namespace {
 
@@ -197,9 +199,12 @@ constexpr host::Vec2 kAbove{0.5f, 3.0f}, kBelow{0.5f, -1.5f};
 class Swipe : public LevelRope {
 protected:
     /// Opens the level, starts it with a tap and waits until the bottle may be thrown.
-    void start(bool withCutter) {
+    void start(bool withCutter, bool tapAiming = false) {
         std::vector<json> objects = bridge({{"useLineRenderer", false}});
         if (withCutter) objects.push_back({{"template", "rope_cutter"}});
+        if (tapAiming)
+            objects.push_back(
+                {{"name", "Aim"}, {"components", json::array({{{"type", "AssistAim"}}})}});
         level(objects);
         ASSERT_TRUE(runUntilLaid());
         uint64_t f = session->frame();
@@ -212,6 +217,14 @@ protected:
         session->runFrames(30); // the bottle settles on the platform
         ASSERT_EQ(gm().GOHolder.size(), 1u);
         rope_ = holders()[0];
+        if (tapAiming) gm().commonData->assistOn = true;
+    }
+    tossaro::AssistAim& aim() { return *object("Aim").getComponent<tossaro::AssistAim>(); }
+    void tap(host::Vec2 at) {
+        uint64_t f = session->frame();
+        session->press(f, at);
+        session->release(f + 1, at);
+        session->runFrames(20);
     }
     host::GameObject& bottle() { return *gm().GOHolder[0].get(); }
     tossaro::DragObject& drag() { return *bottle().getComponent<tossaro::DragObject>(); }
@@ -265,6 +278,34 @@ TEST_F(Swipe, WithoutACutterASwipeAnywhereThrows) {
     EXPECT_TRUE(drag().isThrowed);
     EXPECT_GT((bottle().position().xy() - before).length(), 0.5f) << "the bottle is on its way";
     EXPECT_EQ(cuts(*rope_), 0);
+}
+
+TEST_F(Swipe, TapAimingAimsAcrossTheRopeWithoutCuttingItAndLetsGoForACut) {
+    start(true, true);
+    tap(bottle().position().xy());
+    ASSERT_TRUE(aim().aiming());
+    // While the bottle is taken, a drag across the rope and a tap on a link only aim.
+    swipe(kAbove, {kBelow});
+    host::Vec2 onLink = rope_->children()[rope_->children().size() / 2]->position().xy();
+    tap(onLink);
+    EXPECT_EQ(cuts(*rope_), 0) << "aiming cuts nothing";
+    EXPECT_TRUE(aim().aimReady());
+    EXPECT_FALSE(drag().isThrowed);
+    EXPECT_TRUE(gm().CanThrow());
+
+    // Let go by tapping the bottle again: a swipe away from it cuts as without tap aiming.
+    tap(bottle().position().xy());
+    ASSERT_FALSE(aim().aiming());
+    swipe(kAbove, {kBelow});
+    EXPECT_EQ(cuts(*rope_), 1);
+    EXPECT_FALSE(drag().isThrowed);
+
+    // And the throw is still to come: taken again with the last aim set, the button throws.
+    tap(bottle().position().xy());
+    tap(bottle().position().xy() + host::Vec2{2.0f, 2.0f});
+    aim().Throw();
+    EXPECT_TRUE(drag().isThrowed);
+    EXPECT_EQ(cuts(*rope_), 1);
 }
 
 } // namespace

@@ -69,10 +69,11 @@ constexpr float kDragStepPixels = 60.0f;
 constexpr int kMaxTouches = 3;
 constexpr int kDrawEveryFrames = 60;
 
-constexpr host::Key kKeys[] = {host::Key::R,     host::Key::Escape, host::Key::C,
-                               host::Key::Space, host::Key::Num1,   host::Key::Num2,
-                               host::Key::Num3,  host::Key::Num4,   host::Key::Num5,
-                               host::Key::Num6,  host::Key::Num7};
+constexpr host::Key kKeys[] = {
+    host::Key::R,     host::Key::Escape, host::Key::C,    host::Key::Space,
+    host::Key::Num1,  host::Key::Num2,   host::Key::Num3, host::Key::Num4,
+    host::Key::Num5,  host::Key::Num6,   host::Key::Num7, host::Key::Left,
+    host::Key::Right, host::Key::Up,     host::Key::Down, host::Key::Enter};
 
 class Monkey {
 public:

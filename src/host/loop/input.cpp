@@ -1,12 +1,14 @@
 #include "host/loop/input.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace host {
 namespace {
-constexpr const char* kKeyNames[] = {"R", "C", "Space", "Escape", "1", "2",
-                                     "3", "4", "5",     "6",      "7"};
-}
+constexpr const char* kKeyNames[] = {"R", "C", "Space", "Escape", "1",     "2",  "3",    "4",
+                                     "5", "6", "7",     "Left",   "Right", "Up", "Down", "Enter"};
+static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
+} // namespace
 
 std::optional<Key> keyFromName(const std::string& name) {
     for (size_t i = 0; i < static_cast<size_t>(Key::Count); ++i)

@@ -12,9 +12,27 @@
 
 namespace host {
 
-enum class Key { R, C, Space, Escape, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Count };
+enum class Key {
+    R,
+    C,
+    Space,
+    Escape,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Left, // the arrow keys
+    Right,
+    Up,
+    Down,
+    Enter, // Return or the keypad's Enter, without Alt (Alt+Enter is fullscreen)
+    Count
+};
 
-/// "R", "C", "Space", "Escape", "1".."7".
+/// "R", "C", "Space", "Escape", "1".."7", "Left", "Right", "Up", "Down", "Enter".
 std::optional<Key> keyFromName(const std::string& name);
 const char* keyName(Key key);
 

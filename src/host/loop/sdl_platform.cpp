@@ -49,6 +49,17 @@ std::optional<Key> keyFromSdl(int32_t k) {
         return Key::Num6;
     case SDLK_7:
         return Key::Num7;
+    case SDLK_LEFT:
+        return Key::Left;
+    case SDLK_RIGHT:
+        return Key::Right;
+    case SDLK_UP:
+        return Key::Up;
+    case SDLK_DOWN:
+        return Key::Down;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return Key::Enter;
     default:
         return std::nullopt;
     }
