@@ -71,7 +71,10 @@ void AudioManager::update() {
     if (duplicate_) return;
     adInterval += engine().clock().deltaTime();
     // A spawned manager has no settings record: its background source has no clip anyway.
-    if (data && musicSource3) musicSource3->setVolume(data->soundOn ? 1.0f : 0.0f);
+    if (data && musicSource3) {
+        float volume = data->soundOn ? 1.0f : 0.0f;
+        if (musicSource3->volume != volume) musicSource3->setVolume(volume);
+    }
 }
 
 void AudioManager::PlayMusic(const host::SoundClipPtr& musicClip) {

@@ -225,17 +225,26 @@ Collider* colliderFromUser(uint64_t user) {
 }
 
 // The collider's object, and the body's object when that is another one.
-std::vector<Ref<GameObject>> contactTargets(Collider& c) {
-    std::vector<Ref<GameObject>> out{Ref<GameObject>(&c.gameObject())};
+// The collider's object, and its rigidbody's when that is another.
+struct ContactTargets {
+    Ref<GameObject> objects[2];
+    int count = 0;
+};
+
+ContactTargets contactTargets(Collider& c) {
+    ContactTargets out;
+    out.objects[out.count++] = Ref<GameObject>(&c.gameObject());
     if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
-        out.emplace_back(&rb->gameObject());
+        out.objects[out.count++] = Ref<GameObject>(&rb->gameObject());
     return out;
 }
 
 } // namespace
 
 void Engine::deliverContacts() {
-    std::vector<physics::ContactEvent> events = physics_->events();
+    // A copy (kept between steps for its storage): delivering can end pairs of the list.
+    std::vector<physics::ContactEvent>& events = stepEventScratch_;
+    events.assign(physics_->events().begin(), physics_->events().end());
     stepEvents_ = &events;
     // The list can shrink while it is delivered (deliverRemovalExits), so it is indexed afresh.
     for (nextStepEvent_ = 0; nextStepEvent_ < events.size();) {
@@ -281,12 +290,22 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
     if (!a || !b) return;
     auto deliver = [&](Ref<Collider> self, Ref<Collider> other, Vec2 normal) {
         if (!self || !other) return;
-        for (Ref<GameObject>& target : contactTargets(*self)) {
-            GameObject* obj = target.get();
+        ContactTargets targets = contactTargets(*self);
+        for (int t = 0; t < targets.count; ++t) {
+            GameObject* obj = targets.objects[t].get();
             if (!obj || obj->destroyRequested_ || !obj->activeInHierarchy()) continue;
-            std::vector<Ref<Component>> comps;
+            // A handler can end other pairs and so deliver contacts inside this one: each depth
+            // has a list of its own (a deque keeps the outer ones in place).
+            if (contactScratch_.size() <= contactDepth_) contactScratch_.emplace_back();
+            std::vector<Ref<Component>>& comps = contactScratch_[contactDepth_];
+            comps.clear();
             for (auto& c : obj->components())
                 comps.emplace_back(c.get());
+            ++contactDepth_;
+            struct Leave {
+                size_t& depth;
+                ~Leave() { --depth; }
+            } leave{contactDepth_};
             for (Ref<Component>& r : comps) {
                 Component* c = r.get();
                 Collider* o = other.get();

@@ -24,6 +24,7 @@
 // deactivated or the component switched off gets its onTriggerExit at that
 // same flush (to the sides still active; the leaving collider still exists).
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -308,6 +309,9 @@ private:
     bool quitRequested_ = false;
     // While a step's contacts are delivered: that list (a copy) and the next one to deliver.
     std::vector<physics::ContactEvent>* stepEvents_ = nullptr;
+    std::vector<physics::ContactEvent> stepEventScratch_;
+    std::deque<std::vector<Ref<Component>>> contactScratch_; // one list a delivery depth
+    size_t contactDepth_ = 0;
     size_t nextStepEvent_ = 0;
 };
 
