@@ -112,7 +112,9 @@ TEST_F(RopeKit, LaysNamedHingedLinksOnePerDelayAlongTheLine) {
     std::vector<float> laidTurn{holder->children().front()->rotation()};
     for (int f = 0; f < 60; ++f) {
         engine_->frame(kFrame);
-        if (f == 10) EXPECT_EQ(holder->children().size(), 4u) << "one link per 0.05 s";
+        if (f == 10) {
+            EXPECT_EQ(holder->children().size(), 4u) << "one link per 0.05 s";
+        }
         if (holder->children().size() > laidAt.size()) {
             laidAt.push_back(holder->children().back()->position().xy());
             laidTurn.push_back(holder->children().back()->rotation());
