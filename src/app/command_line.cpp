@@ -1,9 +1,11 @@
 #include "app/command_line.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include <SDL.h>
 
@@ -12,6 +14,7 @@
 #include "host/log.hpp"
 #include "host/loop/sdl_platform.hpp"
 #include "host/services/ads.hpp"
+#include "host/watch/hot_reload.hpp"
 
 #ifndef TOSSARO_VERSION
 #define TOSSARO_VERSION "0.0.0"
@@ -41,6 +44,10 @@ const char* usageText() {
            "  --gallery DIR       pictures folder of the photo gallery\n"
            "  --content DIR       the game's content folder (default: content/ beside the\n"
            "                      binary, else ../share/tossaro/content from it)\n"
+           "  --watch             reload the current level when a scene, template, record,\n"
+           "                      sprite, material or animation file of the content changes;\n"
+           "                      a broken file shows its error and the level keeps running\n"
+           "                      (headless, frames then follow the clock: 60 a second)\n"
            "  --verbose           information lines on the terminal too\n"
            "  --version           print the version and exit\n"
            "  --help              print this help and exit\n"
@@ -111,6 +118,8 @@ std::optional<RunOptions> parseCommandLine(const std::vector<std::string>& args,
             o.version = true;
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--watch") {
+            o.watch = true;
         } else if (a == "--frames") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -295,8 +304,10 @@ int runGame(const RunOptions& options) {
         std::cerr << "tossaro: no scene named \"" << options.scene << "\" in the scene list\n";
         return 2;
     }
+    if (options.watch) host::HotReload::install(session.engine());
+    // A watched run goes on after a level that does not load: fixing its file loads it.
     auto loadFailed = [&] {
-        if (session.engine().lastLoadError().empty()) return false;
+        if (options.watch || session.engine().lastLoadError().empty()) return false;
         std::cerr << "tossaro: " << session.engine().lastLoadError() << "\n";
         return true;
     };
@@ -304,7 +315,14 @@ int runGame(const RunOptions& options) {
     int code = 0;
     if (options.headless) {
         int frames = options.frames < 0 ? 600 : options.frames;
+        // Watching, frames keep to the clock so that files saved meanwhile are seen in time;
+        // each frame still counts exactly 1/60 s.
+        auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
+            if (options.watch)
+                std::this_thread::sleep_until(
+                    start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(i * Session::kFrameSeconds)));
             session.runFrames(1);
             if (i == 0 && loadFailed()) return 2;
             // The game's quit confirmation ends the run after the frame that asked.
@@ -329,6 +347,12 @@ int runGame(const RunOptions& options) {
         window->step(); // the first frame loads the scene
         if (loadFailed()) return 2;
         code = window->run();
+    }
+    // A watched run whose level never loaded has failed all the same.
+    if (options.watch && session.engine().activeSceneIndex() < 0 &&
+        !session.engine().lastLoadError().empty()) {
+        std::cerr << "tossaro: " << session.engine().lastLoadError() << "\n";
+        code = 2;
     }
     session.writeState();
     if (!session.trace().ok()) code = 1;

@@ -23,6 +23,7 @@ struct RunOptions {
     int height = 960;
     std::string contentDir; // --content; empty: found beside the binary or in its prefix
     bool verbose = false;   // information lines on the terminal too
+    bool watch = false;     // reload the level when its content files change
     bool help = false;
     bool version = false;
 };

@@ -90,7 +90,8 @@ TEST(CommandLine, ParsesEveryFlag) {
         {"--headless", "--frames", "12",       "--scene",      "level02", "--input",
          "i.json",     "--trace",  "t.jsonl",  "--screenshot", "s.png",   "--data-dir",
          "d",          "--lang",   "zh-CN",    "--seed",       "42",      "--size",
-         "720x1280",   "--ads",    "fill=0.5", "--content",    "c",       "--verbose"},
+         "720x1280",   "--ads",    "fill=0.5", "--content",    "c",       "--verbose",
+         "--watch"},
         error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
@@ -107,6 +108,7 @@ TEST(CommandLine, ParsesEveryFlag) {
     EXPECT_EQ(o->ads, "fill=0.5");
     EXPECT_EQ(o->contentDir, "c");
     EXPECT_TRUE(o->verbose);
+    EXPECT_TRUE(o->watch);
     EXPECT_FALSE(o->help);
     EXPECT_FALSE(o->version);
 }
@@ -116,7 +118,8 @@ TEST(CommandLine, HelpNamesEveryFlagAndVersionPrintsTheVersion) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* flag : {"--headless", "--frames", "--scene", "--input", "--trace",
                              "--screenshot", "--data-dir", "--lang", "--seed", "--size", "--ads",
-                             "--gallery", "--content", "--verbose", "--version", "--help"})
+                             "--gallery", "--content", "--watch", "--verbose", "--version",
+                             "--help"})
         EXPECT_NE(help.output.find(std::string("  ") + flag + " "), std::string::npos) << flag;
 
     Result version = run("--version");

@@ -320,16 +320,8 @@ std::shared_ptr<Record> ContentLibrary::record(const std::string& name, std::typ
     auto it = records_.find(name);
     if (it == records_.end()) {
         json doc = readContentJson(dir_ + "/record/" + name + ".json", shown);
-        if (!doc.is_object() || !doc.contains("type") || !doc.at("type").is_string())
-            throw ContentError(shown, "field \"type\"", "expected the record type name");
-        const RecordType* type = types().findRecord(doc.at("type").get<std::string>());
-        if (!type) throw ContentError(shown, "field \"type\"", "unknown record type");
-        std::shared_ptr<Record> rec = type->make();
-        withJsonErrorsNamed(shown, [&] {
-            RecordReader reader(doc, shown);
-            rec->visit(reader);
-            reader.finish();
-        });
+        std::shared_ptr<Record> rec = readRecord(doc, shown);
+        recordFiles_[name] = std::move(doc);
         it = records_.emplace(name, rec).first;
     }
     Record& r = *it->second;
@@ -338,6 +330,68 @@ std::shared_ptr<Record> ContentLibrary::record(const std::string& name, std::typ
                            "is a " + types().nameOf(std::type_index(typeid(r))) + ", expected a " +
                                types().nameOf(expected));
     return it->second;
+}
+
+std::shared_ptr<Record> ContentLibrary::readRecord(const json& doc, const std::string& shown) {
+    if (!doc.is_object() || !doc.contains("type") || !doc.at("type").is_string())
+        throw ContentError(shown, "field \"type\"", "expected the record type name");
+    const RecordType* type = types().findRecord(doc.at("type").get<std::string>());
+    if (!type) throw ContentError(shown, "field \"type\"", "unknown record type");
+    std::shared_ptr<Record> rec = type->make();
+    withJsonErrorsNamed(shown, [&] {
+        RecordReader reader(doc, shown);
+        rec->visit(reader);
+        reader.finish();
+    });
+    return rec;
+}
+
+std::string ContentLibrary::rereadRecord(const std::string& name) {
+    auto it = records_.find(name);
+    if (it == records_.end()) return {};
+    std::string shown = "content/record/" + name + ".json";
+    try {
+        json doc = readContentJson(dir_ + "/record/" + name + ".json", shown);
+        // The whole file is checked on a fresh instance first.
+        std::shared_ptr<Record> fresh = readRecord(doc, shown);
+        const Record& freshRecord = *fresh;
+        Record& shared = *it->second;
+        std::type_index freshType(typeid(freshRecord));
+        if (freshType != std::type_index(typeid(shared)))
+            throw ContentError(shown, "field \"type\"",
+                               "is now a " + types().nameOf(freshType) +
+                                   "; a record keeps its type while the game runs");
+        const json& before = recordFiles_[name];
+        json changed = json::object();
+        for (auto& [key, value] : doc.items())
+            if (key != "type" && (!before.contains(key) || before.at(key) != value))
+                changed[key] = value;
+        withJsonErrorsNamed(shown, [&] {
+            RecordReader reader(changed, shown);
+            shared.visit(reader);
+        });
+        recordFiles_[name] = std::move(doc);
+    } catch (const ContentError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+ContentLibrary::ReadFiles ContentLibrary::forgetReadFiles() {
+    ReadFiles files{std::move(prefabs_), std::move(animations_), std::move(materials_),
+                    std::move(scenesWith_)};
+    prefabs_.clear();
+    animations_.clear();
+    materials_.clear();
+    scenesWith_.clear();
+    return files;
+}
+
+void ContentLibrary::restoreReadFiles(ReadFiles files) {
+    prefabs_ = std::move(files.prefabs);
+    animations_ = std::move(files.animations);
+    materials_ = std::move(files.materials);
+    scenesWith_ = std::move(files.scenesWith);
 }
 
 SoundClipPtr ContentLibrary::sound(const std::string& name) {

@@ -114,11 +114,32 @@ public:
     /// Records already created in this run (for the state dump).
     const std::map<std::string, std::shared_ptr<Record>>& records() const { return records_; }
 
+    /// What has been read from templates, materials and animation clips, and the scans of the
+    /// scene list: a reload takes it away so that the files are read again, and gives it back
+    /// when what it read anew is broken (the running level goes on with what it had).
+    struct ReadFiles {
+        std::map<std::string, Prefab> prefabs;
+        std::map<std::string, AnimationClipPtr> animations;
+        std::map<std::string, MaterialPtr> materials;
+        std::map<std::string, std::vector<std::string>> scenesWith;
+    };
+    ReadFiles forgetReadFiles();
+    void restoreReadFiles(ReadFiles files);
+    /// Reads a record's file again into the run's shared instance, so that every holder sees
+    /// it. Records carry the run's state as well (finished levels, switches set from the
+    /// settings), so only the top-level fields whose value in the file changed since it was
+    /// last read are set. Returns the content error ("" when applied, or when the record has
+    /// not been read in this run); a broken file changes nothing.
+    std::string rereadRecord(const std::string& name);
+
 private:
+    std::shared_ptr<Record> readRecord(const nlohmann::json& doc, const std::string& shown);
+
     std::string dir_;
     std::vector<SceneEntry> scenes_;
     std::map<std::string, Prefab> prefabs_;
     std::map<std::string, std::shared_ptr<Record>> records_;
+    std::map<std::string, nlohmann::json> recordFiles_; // each record's file as last applied
     std::map<std::string, SoundClipPtr> sounds_;
     std::map<std::string, AnimationClipPtr> animations_;
     std::map<std::string, MaterialPtr> materials_;

@@ -320,7 +320,17 @@ std::optional<Vec2> ImageCache::pngSize(std::string_view bytes) {
     return Vec2{static_cast<float>(word(16)), static_cast<float>(word(20))};
 }
 
-ImageCache::ImageCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+namespace {
+// Every cache alive, for forgetEverywhere (each renderer has one).
+std::vector<ImageCache*>& liveCaches() {
+    static std::vector<ImageCache*> caches;
+    return caches;
+}
+} // namespace
+
+ImageCache::ImageCache(SDL_Renderer* renderer) : renderer_(renderer) {
+    liveCaches().push_back(this);
+}
 
 SDL_Texture* ImageCache::toTexture(SDL_Surface* surface) {
     if (!surface) return nullptr;
@@ -336,6 +346,7 @@ SDL_Texture* ImageCache::toTexture(SDL_Surface* surface) {
 
 ImageCache::~ImageCache() {
     clear();
+    std::erase(liveCaches(), this);
 }
 
 void ImageCache::setDirectory(const std::string& spriteDir) {
@@ -355,6 +366,70 @@ void ImageCache::clear() {
     for (auto& [name, src] : sources_)
         if (src.png) destroyTexture(src.png);
     sources_.clear();
+}
+
+void ImageCache::forget(const std::string& name) {
+    for (auto it = svgTextures_.begin(); it != svgTextures_.end();) {
+        if (it->first.first != name) {
+            ++it;
+            continue;
+        }
+        opaque_.erase(it->second);
+        SDL_DestroyTexture(it->second);
+        it = svgTextures_.erase(it);
+    }
+    for (auto it = crops_.begin(); it != crops_.end();) {
+        if (it->first.name != name) {
+            ++it;
+            continue;
+        }
+        if (it->second) {
+            opaque_.erase(it->second);
+            SDL_DestroyTexture(it->second);
+        }
+        it = crops_.erase(it);
+    }
+    if (auto it = sources_.find(name); it != sources_.end()) {
+        if (it->second.png) {
+            opaque_.erase(it->second.png);
+            SDL_DestroyTexture(it->second.png);
+        }
+        sources_.erase(it);
+    }
+}
+
+void ImageCache::forgetEverywhere(const std::string& name) {
+    for (ImageCache* cache : liveCaches())
+        cache->forget(name);
+}
+
+std::string ImageCache::spriteProblem(const std::string& spriteDir, const std::string& name) {
+    std::filesystem::path base = std::filesystem::path(spriteDir) / name;
+    std::string svgFile = base.string() + ".svg", pngFile = base.string() + ".png";
+    if (name.empty() || name.find("..") != std::string::npos) return "is not a plain sprite name";
+    std::string limit = "is larger than " + std::to_string(kMaxImageFileBytes) + " bytes";
+    if (auto svg = readFile(svgFile)) {
+        std::optional<Vec2> size = svgDeclaredSize(*svg);
+        if (svg->size() > kMaxImageFileBytes) return svgFile + " " + limit;
+        if (!size) return svgFile + " declares no size in pixels (width and height, or a viewBox)";
+        if (std::string why = tooLarge(size->x, size->y); !why.empty()) return svgFile + " " + why;
+        SDL_Surface* s = rasterise(*svg, 16, 16);
+        if (!s) return svgFile + " cannot be read as SVG";
+        SDL_FreeSurface(s);
+        return {};
+    }
+    if (auto png = readFile(pngFile)) {
+        std::optional<Vec2> size = pngSize(*png);
+        if (png->size() > kMaxImageFileBytes) return pngFile + " " + limit;
+        if (!size) return pngFile + " is not a PNG file";
+        if (std::string why = tooLarge(size->x, size->y); !why.empty()) return pngFile + " " + why;
+        SDL_RWops* rw = SDL_RWFromConstMem(png->data(), static_cast<int>(png->size()));
+        SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+        if (!s) return pngFile + " cannot be read as PNG";
+        SDL_FreeSurface(s);
+        return {};
+    }
+    return "has no image " + svgFile + " or .png";
 }
 
 ImageCache::Source& ImageCache::source(const std::string& name) {

@@ -83,6 +83,13 @@ public:
     /// Drops every texture (the renderer is going away or changing).
     void clear();
 
+    /// Forgets one sprite in every cache of the run, so that its file is read again where it is
+    /// next drawn (the file changed on disk).
+    static void forgetEverywhere(const std::string& name);
+    /// Why the sprite's file in `spriteDir` would not be drawn, as the cache would say it; ""
+    /// when it reads (an SVG is rasterised once, small, to know).
+    static std::string spriteProblem(const std::string& spriteDir, const std::string& name);
+
 private:
     struct Source {
         bool found = false;
@@ -92,6 +99,7 @@ private:
         Vec2 size;            // pixels
         SDL_Texture* png = nullptr;
     };
+    void forget(const std::string& name);
     Source& source(const std::string& name);
     /// Marks an SVG that SDL_image cannot rasterise as not found, with one warning.
     void unreadable(const std::string& name, Source& src);

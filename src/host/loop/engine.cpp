@@ -506,10 +506,12 @@ void Engine::applySceneChange() {
         SceneBuilder(*this, content_).buildScene(e.storedPath, doc, staging);
     } catch (const ContentError& err) {
         lastLoadError_ = e.storedPath + " was not started: " + err.what();
+        lastFailedScene_ = index;
         log::error(lastLoadError_);
         return;
     }
     lastLoadError_.clear();
+    lastFailedScene_ = -1;
     unloadScene();
     // A fresh physics world for each scene, unless something that survived still uses it: a
     // level then plays the same however the player got there.

@@ -153,6 +153,8 @@ public:
     std::string activeScenePath() const;
     /// The last scene load that failed on content, for the runner ("" when none).
     const std::string& lastLoadError() const { return lastLoadError_; }
+    /// The build index of that scene (-1 when none).
+    int lastFailedScene() const { return lastFailedScene_; }
     /// Builds a scene file without starting it; returns the content error or "".
     std::string validateScene(int buildIndex);
 
@@ -301,6 +303,7 @@ private:
     int activeScene_ = -1;
     std::optional<int> pendingScene_;
     std::string lastLoadError_;
+    int lastFailedScene_ = -1;
     uint64_t nextCreationOrder_ = 1;
     uint64_t nextObjectId_ = 1;
     bool flushing_ = false;
