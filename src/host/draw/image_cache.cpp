@@ -375,7 +375,7 @@ void ImageCache::forget(const std::string& name) {
             continue;
         }
         opaque_.erase(it->second);
-        SDL_DestroyTexture(it->second);
+        destroyTexture(it->second);
         it = svgTextures_.erase(it);
     }
     for (auto it = crops_.begin(); it != crops_.end();) {
@@ -385,14 +385,14 @@ void ImageCache::forget(const std::string& name) {
         }
         if (it->second) {
             opaque_.erase(it->second);
-            SDL_DestroyTexture(it->second);
+            destroyTexture(it->second);
         }
         it = crops_.erase(it);
     }
     if (auto it = sources_.find(name); it != sources_.end()) {
         if (it->second.png) {
             opaque_.erase(it->second.png);
-            SDL_DestroyTexture(it->second.png);
+            destroyTexture(it->second.png);
         }
         sources_.erase(it);
     }
