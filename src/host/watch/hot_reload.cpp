@@ -55,6 +55,8 @@ void HotReload::onCreate() {
         engine().content().dir(),
         std::vector<std::string>{"scene", "template", "record", "sprite", "material", "anim"});
     watcher_->scan();
+    log::info("Watching " + engine().content().dir() + " for changed files (" +
+              (watcher_->notified() ? "notified by the system" : "comparing file stamps") + ")");
     buildOverlay();
 }
 
