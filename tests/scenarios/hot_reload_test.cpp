@@ -254,6 +254,21 @@ TEST_F(HotReload, AnEditedRecordChangesOnlyTheFieldsEditedAndTheRunKeepsTheRest)
         << watch->overlayText();
 }
 
+TEST_F(HotReload, AnotherLevelsFileIsCheckedWithoutRestartingThisOne) {
+    edit("scene/level02.scene", "\"objects\": [", "\"objects\": [,");
+    session->runFrames(kOneSecond);
+    EXPECT_EQ(loadsOfLevel01(), 1) << "the level being played goes on";
+    EXPECT_NE(watch->overlayText().find("content/scene/level02.scene will not load: "),
+              std::string::npos)
+        << watch->overlayText();
+
+    edit("scene/level02.scene", "\"objects\": [,", "\"objects\": [");
+    session->runFrames(kOneSecond);
+    EXPECT_EQ(watch->overlayText(), "");
+    EXPECT_EQ(loadsOfLevel01(), 1);
+    EXPECT_EQ(engine().activeSceneName(), "level01");
+}
+
 TEST_F(HotReload, ALevelThatFailedToOpenIsTheOneLoadedOnceFixed) {
     // The player moves on to a level whose file is broken: the level on screen stays, the panel
     // says why, and the fix opens the level that was asked for.

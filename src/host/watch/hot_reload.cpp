@@ -96,9 +96,13 @@ void HotReload::update() {
     const std::string& engineError = engine().lastLoadError();
     int scene = engine().activeSceneIndex();
     if (engineError != lastEngineError_) {
-        if (!engineError.empty())
+        if (!engineError.empty()) {
+            int failed = engine().lastFailedScene();
+            if (failed >= 0 && failed < engine().sceneCount())
+                clearProblem("scene/" +
+                             engine().content().scenes()[static_cast<size_t>(failed)].name);
             setProblem("level", engineError);
-        else
+        } else
             clearProblem("level");
         lastEngineError_ = engineError;
     }
@@ -124,14 +128,30 @@ void HotReload::update() {
     handle(settled);
 }
 
+int HotReload::wantedScene() const {
+    // A level the player (or the command line) asked for that did not load is the one wanted.
+    Engine& e = engine();
+    return e.lastFailedScene() >= 0 ? e.lastFailedScene() : e.activeSceneIndex();
+}
+
 void HotReload::handle(const std::vector<std::string>& changed) {
-    const std::string dir = engine().content().dir();
+    Engine& e = engine();
+    const std::string dir = e.content().dir();
     std::string because;
+    std::vector<int> otherScenes;
     for (const std::string& path : changed) {
         Change c = classify(path);
         if (c.folder.empty()) continue;
         std::string about = c.folder + "/" + c.name;
-        if (c.folder == "sprite") {
+        if (c.folder == "scene") {
+            // Another level's file is only checked, so that its error shows at once.
+            int index = e.content().sceneIndex(c.name);
+            if (index < 0) continue; // not in the scene list
+            if (index != wantedScene()) {
+                otherScenes.push_back(index);
+                continue;
+            }
+        } else if (c.folder == "sprite") {
             std::string problem = ImageCache::spriteProblem(dir + "/sprite", c.name);
             if (!problem.empty()) {
                 setProblem(about, "Sprite \"" + c.name + "\" " + problem +
@@ -151,13 +171,19 @@ void HotReload::handle(const std::vector<std::string>& changed) {
         because += (because.empty() ? "content/" : ", content/") + path;
     }
     if (!because.empty()) reloadLevel(because);
+    for (int index : otherScenes) {
+        const SceneEntry& entry = e.content().scenes()[static_cast<size_t>(index)];
+        if (std::string problem = e.validateScene(index); !problem.empty())
+            setProblem("scene/" + entry.name, entry.storedPath + " will not load: " + problem);
+        else
+            clearProblem("scene/" + entry.name);
+    }
     showProblems();
 }
 
 void HotReload::reloadLevel(const std::string& because) {
     Engine& e = engine();
-    // A level the player (or the command line) asked for that did not load is the one wanted.
-    int index = e.lastFailedScene() >= 0 ? e.lastFailedScene() : e.activeSceneIndex();
+    int index = wantedScene();
     if (index < 0 || index >= e.sceneCount()) return;
     const std::string& stored = e.content().scenes()[static_cast<size_t>(index)].storedPath;
     ContentLibrary::ReadFiles before = e.content().forgetReadFiles();

@@ -8,6 +8,7 @@
 //    keeps its last good picture);
 //  - sets a changed record's changed fields on the run's shared instance
 //    (ContentLibrary::rereadRecord);
+//  - checks a changed scene file of another level, so that its error shows at once;
 //  - builds the current level (the one last asked for: a level that failed to load, else the
 //    one running) again from the files, with templates, materials and clips read
 //    anew; when that build succeeds the level is loaded again at the next frame (the window, the
@@ -47,6 +48,7 @@ public:
     void update() override;
 
 private:
+    int wantedScene() const;
     void handle(const std::vector<std::string>& changed);
     void reloadLevel(const std::string& because);
     void setProblem(const std::string& about, const std::string& text);
