@@ -30,8 +30,8 @@ test: build-test build-fuzz build-level-report
 	$(MAKE) --no-print-directory level-report LEVEL_REPORT_ARGS=--recorded
 
 # The level report: every level's rules, margins and difficulty, and the difficulty plot.
-# `make test` measures the recorded solutions (the from-scratch search costs about half an hour
-# of processor time); `make level-report` searches too. Built optimised: the report plays tens of
+# `make test` measures the recorded solutions (the from-scratch search costs about 47 minutes of
+# processor time); `make level-report` searches too. Built optimised: the report plays tens of
 # thousands of throws, which the sanitizer build would take many times longer over.
 LEVEL_REPORT_ARGS ?=
 build-level-report: deps

@@ -9,13 +9,15 @@
 //
 // Every level of the run by default, in run order. --recorded measures the recorded solutions
 // only and does not search from scratch (the search is the dearest part: without it there is no
-// search time or effort). --samples is the number of random throws per level (default 400),
-// drawn from --seed (default 1). --plot writes the curve (default level_report.png), --table a
-// copy of the table.
+// search time or effort). --samples is the number of random throws at each check a throw earns
+// (default 400), drawn from --seed (default 1). --plot writes the curve (default
+// level_report.png), --table a copy of the table.
 // Levels run in child processes (the engine keeps process-wide state), -j at a time (default:
 // one per core), and share the cores for the plays they fork. Progress goes to stderr.
 // Exit code 1 when a level breaks a rule: no recorded win, an unfair recorded move, a level lost
-// after a miss, or a recorded win lost on a tested screen.
+// after a miss (or no near miss of the recorded move that fails), or a recorded win lost on a
+// tested screen. A level whose search finds no win shows NO but breaks no rule by that: the
+// recorded solution is the one the tests replay.
 
 #include <SDL.h>
 #include <SDL_image.h>
