@@ -7,7 +7,8 @@ FUZZ_TEST_SECONDS ?= 4
 # Seconds of each long soak test of `make soak`.
 TOSSARO_SOAK_SECONDS ?= 600
 
-.PHONY: play test bench fuzz soak deps build-release build-test build-bench build-fuzz format clean
+.PHONY: play test bench fuzz soak deps build-release build-test build-bench build-fuzz format clean \
+	level-report build-level-report
 
 deps:
 	./scripts/deps.sh
@@ -23,9 +24,23 @@ build-test: deps
 	cmake --preset test
 	cmake --build build/test -j $(JOBS)
 
-test: build-test build-fuzz
+test: build-test build-fuzz build-level-report
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 	FUZZ_SEED=1 ./tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS) $(JOBS)
+	$(MAKE) --no-print-directory level-report LEVEL_REPORT_ARGS=--recorded
+
+# The level report: every level's rules, margins and difficulty, and the difficulty plot.
+# `make test` measures the recorded solutions (the from-scratch search costs about 47 minutes of
+# processor time); `make level-report` searches too. Built optimised: the report plays tens of
+# thousands of throws, which the sanitizer build would take many times longer over.
+LEVEL_REPORT_ARGS ?=
+build-level-report: deps
+	cmake --preset release
+	cmake --build build/release --target level_report -j $(JOBS)
+
+level-report: build-level-report
+	./build/release/level_report -j $(JOBS) $(LEVEL_REPORT_ARGS) \
+		--table build/release/level_report.txt --plot build/release/level_report.png
 
 # The fuzzers, built with clang: only the game's libraries and the harnesses (tests/fuzz).
 build-fuzz: deps

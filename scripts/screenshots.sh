@@ -1,6 +1,6 @@
 #!/bin/sh
-# Renders the screens a release is checked by: the first level, a mid-game level, knife levels
-# and the final scene, at every screen shape the game is tested on, in English and in Chinese;
+# Renders the screens a release is checked by: the first level, a mid-game level, knife levels,
+# the levels that combine props and the final scene, at every screen shape the game is tested on, in English and in Chinese;
 # knife levels played by their recorded solutions, just after the knife has stuck, and rope
 # levels before and after a cut.
 # Usage: scripts/screenshots.sh [OUT_DIR] [BINARY]   (default: build/screenshots, build/release/tossaro)
@@ -18,9 +18,16 @@ for lang in en zh-CN; do
         done
     done
 done
+# The levels that combine props, at the default shape, with their titles.
+for lang in en zh-CN; do
+    for scene in level37 level38 level39 level40 level41 level42 level43 level44; do
+        "$bin" --headless --scene "$scene" --frames 90 --lang "$lang" \
+            --screenshot "$out/$scene-$lang.png" >/dev/null 2>&1
+    done
+done
 # Frames after the last recorded release at which the knife has just stuck (before the win card).
 for lang in en zh-CN; do
-    for shot in level16:44 level19:27 level21:47 level25:60; do
+    for shot in level16:26 level19:29 level21:47 level25:60; do
         scene=${shot%%:*}
         after=${shot#*:}
         last=$(grep -o '"frame":[0-9]*' "content/solution/$scene.json" | tail -1 | cut -d: -f2)
@@ -30,7 +37,7 @@ for lang in en zh-CN; do
     done
 done
 # Rope levels played by their recorded solutions, just before and after the cut (frames).
-for shot in level31:150 level31:200 level35:105 level35:160 level36:105 level36:130; do
+for shot in level31:221 level31:271 level35:105 level35:160 level36:105 level36:130; do
     scene=${shot%%:*}
     frame=${shot#*:}
     "$bin" --headless --scene "$scene" --input "content/solution/$scene.json" --frames "$frame" \

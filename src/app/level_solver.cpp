@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <random>
 #include <thread>
 #include <tuple>
 
@@ -1322,9 +1323,11 @@ std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<Scripted
 }
 
 int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events,
-                   int maxFrames, const std::string& contentDir) {
+                   int maxFrames, const std::string& contentDir, ScreenShape screen) {
     SessionConfig c;
     c.contentDir = contentDir;
+    c.width = screen.width;
+    c.height = screen.height;
     Session s(c);
     if (!s.openScene(scene)) return -1;
     for (const ScriptedEvent& e : events)
@@ -1334,6 +1337,39 @@ int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& e
         if (won(GameManager::Instance.get())) return static_cast<int>(s.frame());
     }
     return -1;
+}
+
+RandomThrows randomThrows(const std::string& scene, const std::vector<Swipe>& before, int samples,
+                          uint64_t seed, const SolverOptions& options) {
+    RandomThrows out;
+    if (samples <= 0) return out;
+    const PlayOptions& po = options.play;
+    const float longest = lineLengthOf(scene, po);
+    const int firstDelay = options.delays.empty() ? 20 : options.delays.front();
+    const int lastDelay = options.delays.empty() ? 220 : options.delays.back();
+    // The draws are made from the generator's raw bits, not through the standard library's
+    // distributions, so that every compiler and library draws the same throws.
+    std::mt19937_64 bits(seed);
+    auto unit = [&bits] { return static_cast<double>(bits() >> 11) * 0x1.0p-53; };
+    auto between = [&unit](float lo, float hi) {
+        return lo + static_cast<float>(unit()) * (hi - lo);
+    };
+    std::vector<Candidate> throws;
+    for (int i = 0; i < samples; ++i) {
+        Swipe s;
+        s.angleDeg = between(options.minAngle, options.maxAngle);
+        s.length = between(options.minLength, std::max(options.minLength, longest));
+        s.delay = firstDelay + static_cast<int>(unit() * (lastDelay - firstDelay + 1));
+        std::vector<Swipe> trial = before;
+        trial.push_back(s);
+        throws.push_back({std::move(trial), static_cast<int>(before.size())});
+    }
+    Decision decision(scene, before, Swipe{}, po);
+    for (const PlayResult& r : decision.playAll(throws)) {
+        ++out.total;
+        if (counted(r, before.size())) ++out.counted;
+    }
+    return out;
 }
 
 std::string inputScriptJson(const std::vector<ScriptedEvent>& events) {

@@ -7,6 +7,7 @@
 // Levels with several checks are solved throw by throw: the next throw is
 // searched after the swipes that already counted the earlier ones.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,9 +155,33 @@ std::vector<Swipe> missesFor(const std::string& scene, const std::vector<Swipe>&
 std::vector<Swipe> swipesOf(const std::string& scene, const std::vector<ScriptedEvent>& events,
                             const PlayOptions& options = {});
 
-/// Replays an input on a level; the frame at which the level was won, or -1.
+/// A screen in pixels.
+struct ScreenShape {
+    int width = 540;
+    int height = 960;
+};
+/// The screens every level must play the same on: from the 9:16 the levels are made for to a
+/// tall phone, a tall Android phone, a tablet and a landscape window.
+inline constexpr ScreenShape kTestedScreens[] = {
+    {540, 960}, {540, 1170}, {720, 1600}, {768, 1024}, {1280, 720}};
+
+/// Replays an input on a level (on a screen of `screen`); the frame at which the level was won,
+/// or -1.
 int replayWinFrame(const std::string& scene, const std::vector<ScriptedEvent>& events,
-                   int maxFrames, const std::string& contentDir = TOSSARO_CONTENT_DIR);
+                   int maxFrames, const std::string& contentDir = TOSSARO_CONTENT_DIR,
+                   ScreenShape screen = {});
+
+/// How often a throw made at random earns a check: `samples` throws drawn from a generator
+/// seeded with `seed` (angle, drag and press spread evenly over the solver's scan:
+/// options.minAngle..maxAngle, minLength..the throwable's line length, the first to the last of
+/// options.delays), each played after the moves `before`. The same seed gives the same throws.
+struct RandomThrows {
+    int counted = 0;
+    int total = 0;
+    double share() const { return total ? double(counted) / total : 0.0; }
+};
+RandomThrows randomThrows(const std::string& scene, const std::vector<Swipe>& before, int samples,
+                          uint64_t seed, const SolverOptions& options = {});
 
 /// The --input JSON of a list of events (pointer events in world units).
 std::string inputScriptJson(const std::vector<ScriptedEvent>& events);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/input_script.hpp"
+#include "app/level_solver.hpp"
 #include "app/session.hpp"
 #include "game/game_manager.hpp"
 #include "host/draw/camera.hpp"
@@ -18,17 +19,17 @@
 
 namespace {
 
-struct ScreenShape {
-    int width, height; // pixels
-};
+using tossaro::ScreenShape;
 
-// From the 9:16 the levels are made for to a tall phone, a tall Android phone, a tablet and a
-// landscape window.
-const ScreenShape kShapes[] = {{540, 960}, {540, 1170}, {720, 1600}, {768, 1024}, {1280, 720}};
+} // namespace
 
+namespace tossaro {
 void PrintTo(const ScreenShape& s, std::ostream* os) {
     *os << s.width << "x" << s.height;
 }
+} // namespace tossaro
+
+namespace {
 
 std::string shapeName(const ::testing::TestParamInfo<ScreenShape>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
@@ -76,8 +77,7 @@ Box spriteBox(const host::SpriteRenderer& sprite) {
 // floor, or the knife floor of knife levels).
 bool coversTheView(const host::GameObject& o) {
     for (const host::GameObject* a = &o; a; a = a->parent())
-        if (a->tag == "Floor" || a->tag == "WTF" || a->name == "Ground" ||
-            a->name == "Background")
+        if (a->tag == "Floor" || a->tag == "WTF" || a->name == "Ground" || a->name == "Background")
             return true;
     return false;
 }
@@ -178,6 +178,7 @@ TEST_P(ScreenFitting, TheBackgroundAndTheGroundCoverTheView) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ScreenFitting, ::testing::ValuesIn(kShapes), shapeName);
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenFitting, ::testing::ValuesIn(tossaro::kTestedScreens),
+                         shapeName);
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "host/physics/components.hpp"
 #include "host/store/settings_store.hpp"
 #include "real_game.hpp"
+#include "support/scene_list.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -165,7 +166,8 @@ TEST_F(Feedback, TheProgressBarOfTheLastLevelPointsAtTheGoal) {
     ASSERT_GE(levels.size(), 2u);
     const std::string& last = levels.back();
     const std::string& before = levels[levels.size() - 2];
-    const std::string lastNumber = std::to_string(std::stoi(last.substr(5)));
+    // The number a level shows is its place in the run.
+    const std::string lastNumber = std::to_string(levels.size());
     for (const Case& c : {Case{before.c_str(), lastNumber.c_str(), false},
                           Case{last.c_str(), "", true}}) {
         SCOPED_TRACE(c.level);
@@ -177,7 +179,7 @@ TEST_F(Feedback, TheProgressBarOfTheLastLevelPointsAtTheGoal) {
 }
 
 TEST_F(Feedback, TheLevelBrowserMarksFinishedLevels) {
-    open("level03");
+    open(testing_support::shippedSceneAt(3)); // the third level of the run
     startAndWaitForPlay();
     gm().commonData->levels[0] = true;
     gm().commonData->levels[1] = true;

@@ -9,6 +9,7 @@
 
 #include "game/quit_dialog.hpp"
 #include "real_game.hpp"
+#include "support/scene_list.hpp"
 
 namespace {
 
@@ -102,7 +103,8 @@ TEST_F(Modal, ClosingTheQuitQuestionOnTheStartMenuDoesNotStartTheLevel) {
 }
 
 TEST_F(Modal, EscapeClosesTheMenuFirstThenOpensAndClosesTheQuitQuestion) {
-    open("level10");
+    const std::string tenth = testing_support::shippedSceneAt(10); // level 10 of the run
+    open(tenth);
     startAndWaitForPlay();
     host::Engine& e = engine();
 
@@ -117,7 +119,7 @@ TEST_F(Modal, EscapeClosesTheMenuFirstThenOpensAndClosesTheQuitQuestion) {
     EXPECT_FALSE(gm().optionMenuOpen);
     EXPECT_FALSE(menuOnScreen());
     EXPECT_FALSE(quit().shown());
-    EXPECT_EQ(e.activeSceneName(), "level10") << "Escape cancels the browsing";
+    EXPECT_EQ(e.activeSceneName(), tenth) << "Escape cancels the browsing";
     EXPECT_EQ(gm().levelNum, 10);
     EXPECT_TRUE(gm().IsStarted());
 
