@@ -287,7 +287,8 @@ TEST_F(HotReload, ALevelThatFailedToOpenIsTheOneLoadedOnceFixed) {
     EXPECT_EQ(watch->overlayText(), "");
     EXPECT_FALSE(overlayShown());
     ASSERT_NE(GameManager::Instance.get(), nullptr);
-    EXPECT_EQ(GameManager::Instance->levelNum, 2);
+    // A level's number is its place in the run.
+    EXPECT_EQ(GameManager::Instance->levelNum, engine().activeSceneIndex());
 }
 
 // The binary itself: `--watch` in a headless run that keeps to the clock, while a script edits

@@ -207,6 +207,7 @@ void Engine::runFixedSteps(int steps) {
         flushDestroys();
         physics_->step(static_cast<float>(Clock::kFixedStep));
         // A copy: a pose handed to an object can run code that adds or removes bodies.
+        sweepBodies();
         bodyScratch_.assign(bodies_.begin(), bodies_.end());
         for (Rigidbody* rb : bodyScratch_)
             rb->syncFromBody();
@@ -224,7 +225,6 @@ Collider* colliderFromUser(uint64_t user) {
     return dynamic_cast<Collider*>(o);
 }
 
-// The collider's object, and the body's object when that is another one.
 // The collider's object, and its rigidbody's when that is another.
 struct ContactTargets {
     Ref<GameObject> objects[2];
@@ -515,7 +515,7 @@ void Engine::applySceneChange() {
     unloadScene();
     // A fresh physics world for each scene, unless something that survived still uses it: a
     // level then plays the same however the player got there.
-    bool physicsInUse = !bodies_.empty();
+    bool physicsInUse = !bodyIndex_.empty();
     for (auto& o : objects_)
         if (o->staticBody) physicsInUse = true;
     if (!physicsInUse) physics_ = std::make_unique<physics::PhysicsWorld>();
@@ -827,10 +827,23 @@ void Engine::unregisterAnimation(Animation* a) {
     std::erase(animations_, a);
 }
 void Engine::registerBody(Rigidbody* b) {
+    if (bodyIndex_.count(b)) return;
+    bodyIndex_[b] = bodies_.size();
     bodies_.push_back(b);
 }
 void Engine::unregisterBody(Rigidbody* b) {
-    std::erase(bodies_, b);
+    auto it = bodyIndex_.find(b);
+    if (it == bodyIndex_.end()) return;
+    bodies_[it->second] = nullptr;
+    bodyIndex_.erase(it);
+    ++bodyHoles_;
+}
+void Engine::sweepBodies() {
+    if (bodyHoles_ == 0) return;
+    std::erase(bodies_, nullptr);
+    for (size_t i = 0; i < bodies_.size(); ++i)
+        bodyIndex_[bodies_[i]] = i;
+    bodyHoles_ = 0;
 }
 void Engine::registerSound(SoundSource* s) {
     sounds_.push_back(s);

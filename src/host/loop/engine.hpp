@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/content/content_library.hpp"
@@ -291,7 +292,12 @@ private:
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Ref<Component>> componentDestroyQueue_;
+    // Rigidbodies in the order they registered; one that leaves leaves a null (found through
+    // bodyIndex_, so that unloading many bodies is not quadratic), swept out at the next step.
     std::vector<Rigidbody*> bodies_;
+    std::unordered_map<const Rigidbody*, size_t> bodyIndex_;
+    size_t bodyHoles_ = 0;
+    void sweepBodies();
     std::vector<Animation*> animations_;
     std::vector<SoundSource*> sounds_;
     std::vector<Camera*> cameras_; // switched on, in creation order
