@@ -47,7 +47,17 @@ Aimable* AssistAim::waiting(GameManager* gm, host::GameObject** root) const {
     if (!gm || gm->GOHolder.empty()) return nullptr;
     host::GameObject* last = gm->GOHolder.back().get();
     if (!last || last->destroyRequested()) return nullptr;
-    Aimable* throwable = last->getComponentInChildren<Aimable>();
+    Aimable* throwable = nullptr;
+    if (foundRoot_.get() == last && foundComponent_ &&
+        foundComponent_->gameObject().activeInHierarchy()) {
+        throwable = found_;
+    } else {
+        throwable = last->getComponentInChildren<Aimable>();
+        foundRoot_ = host::Ref<host::GameObject>(last);
+        auto* component = dynamic_cast<host::Component*>(throwable);
+        foundComponent_ = host::Ref<host::Component>(component);
+        found_ = component ? throwable : nullptr;
+    }
     if (!throwable || !throwable->awaitingThrow()) return nullptr;
     *root = last;
     return throwable;

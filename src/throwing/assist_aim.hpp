@@ -72,6 +72,11 @@ private:
     host::Vec2 lastDirection_{1.0f, 0.0f};
     float lastLength_ = 0.0f;
     float heldSeconds_[4] = {}; // Up, Down, Left, Right
+    // What waiting() found last: the walk over the throwable's objects runs a few times every
+    // frame otherwise. The pointer is good while the component lives.
+    mutable host::Ref<host::GameObject> foundRoot_;
+    mutable host::Ref<host::Component> foundComponent_;
+    mutable Aimable* found_ = nullptr;
 };
 
 } // namespace tossaro
