@@ -187,6 +187,7 @@ std::unique_ptr<b2World> cloneWorld(b2World& from) {
 // Figures for the table at exit, in µs; negative: did not run.
 double engineEnterUs[2] = {-1, -1}, rawEnterUs[2] = {-1, -1};
 double unloadUs[2] = {-1, -1};
+double rawUnloadUs[2] = {-1, -1};
 
 int sizeIndex(int bodies) {
     return bodies == 10 || bodies == 1000 ? 0 : 1;
@@ -276,6 +277,38 @@ void unload(benchmark::State& state, int bodies) {
     unloadUs[sizeIndex(bodies)] = us;
 }
 
+// The reference: a copy of the same world (its pairs begun) with every body destroyed in Box2D
+// alone. Box2D's own cost grows faster than the bodies here (each body's fat box overlaps some
+// forty others, and a few thousand bodies' contacts no longer fit the caches).
+void rawUnload(benchmark::State& state, int bodies) {
+    std::unique_ptr<host::Engine> source = engineWith(Content::resting(bodies));
+    source->frame(kFrameSeconds);
+    source->frame(kFrameSeconds);
+    b2World& sourceWorld = source->physics().raw();
+    std::unique_ptr<b2World> world;
+    RecordingListener listener;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world = cloneWorld(sourceWorld);
+        world->SetContactListener(&listener);
+        world->Step(kStepSeconds, 8, 3); // the clone's pairs begin
+        std::vector<b2Body*> all;
+        for (b2Body* b = world->GetBodyList(); b; b = b->GetNext())
+            all.push_back(b);
+        state.ResumeTiming();
+        auto start = WallClock::now();
+        for (b2Body* b : all)
+            world->DestroyBody(b);
+        double took = secondsSince(start);
+        state.SetIterationTime(took);
+        seconds += took;
+    }
+    double us = 1e6 * seconds / static_cast<double>(state.iterations());
+    state.counters["unload_us"] = us;
+    rawUnloadUs[sizeIndex(bodies)] = us;
+}
+
 /// Prints the ratios once every benchmark has run (this file does not own main()).
 struct Table {
     ~Table() {
@@ -294,6 +327,15 @@ struct Table {
             std::printf("  %-34s %8.3f / %8.3f ms   ratio %.2f (3 is linear)\n",
                         "unload 1000 / 3000 bodies", unloadUs[0] / 1e3, unloadUs[1] / 1e3,
                         unloadUs[1] / unloadUs[0]);
+        if (rawUnloadUs[0] > 0 && rawUnloadUs[1] > 0)
+            std::printf("  %-34s %8.3f / %8.3f ms   ratio %.2f (Box2D's own growth)\n",
+                        "  raw Box2D destroying the same", rawUnloadUs[0] / 1e3,
+                        rawUnloadUs[1] / 1e3, rawUnloadUs[1] / rawUnloadUs[0]);
+        for (int i = 0; i < 2; ++i)
+            if (unloadUs[i] > 0 && rawUnloadUs[i] > 0)
+                std::printf("  %-34s engine %8.3f ms   raw Box2D %8.3f ms   ratio %.2fx\n",
+                            i == 0 ? "unload 1000 bodies" : "unload 3000 bodies", unloadUs[i] / 1e3,
+                            rawUnloadUs[i] / 1e3, unloadUs[i] / rawUnloadUs[i]);
     }
 } table;
 
@@ -308,12 +350,18 @@ struct Registration {
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
         }
-        for (int bodies : {1000, 3000})
+        for (int bodies : {1000, 3000}) {
             benchmark::RegisterBenchmark(("BM_UnloadScene/" + std::to_string(bodies)).c_str(),
                                          unload, bodies)
                 ->UseManualTime()
                 ->Iterations(30)
                 ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BM_RawBox2dUnload/" + std::to_string(bodies)).c_str(),
+                                         rawUnload, bodies)
+                ->UseManualTime()
+                ->Iterations(30)
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
 } registration;
 
