@@ -27,32 +27,40 @@ using std::experimental::suspend_always;
 
 namespace host {
 
-/// std::from_chars for integers and floating point alike (decimal, the general format). Where
-/// the library has no floating-point overload, strtod stands in with the same rules: no leading
-/// space or '+', no hexadecimal, out-of-range values leave `value` untouched.
+namespace detail {
+/// std::from_chars of floating point through strtold, for a library without it: the same rules
+/// (no leading space or '+', no hexadecimal; out-of-range values leave `value` untouched).
+template <class T>
+std::from_chars_result fromCharsByStrtod(const char* first, const char* last, T& value) {
+    const char* p = first;
+    if (p != last && *p == '-') ++p;
+    if (p == last ||
+        !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == 'i' || *p == 'I' ||
+          *p == 'n' || *p == 'N'))
+        return {first, std::errc::invalid_argument};
+    // "0x10" is a zero followed by other text to std::from_chars, not hexadecimal.
+    bool hex = last - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+    std::string copy(first, hex ? p + 1 : last); // strtold needs the terminating zero
+    char* end = nullptr;
+    errno = 0;
+    long double parsed = std::strtold(copy.c_str(), &end);
+    if (end == copy.c_str()) return {first, std::errc::invalid_argument};
+    const char* stop = first + (end - copy.c_str());
+    T narrowed = static_cast<T>(parsed);
+    if (errno == ERANGE || (std::isinf(narrowed) && !std::isinf(parsed)))
+        return {stop, std::errc::result_out_of_range};
+    value = narrowed;
+    return {stop, std::errc()};
+}
+} // namespace detail
+
+/// std::from_chars for integers and floating point alike (decimal, the general format), the
+/// library's own wherever it has one.
 template <class T> std::from_chars_result fromChars(const char* first, const char* last, T& value) {
-    if constexpr (requires(T & v) { std::from_chars(first, last, v); }) {
+    if constexpr (requires(T & v) { std::from_chars(first, last, v); })
         return std::from_chars(first, last, value);
-    } else {
-        const char* p = first;
-        if (p != last && *p == '-') ++p;
-        bool hex = last - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
-        if (p == last || hex ||
-            !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == 'i' || *p == 'I' ||
-              *p == 'n' || *p == 'N'))
-            return {first, std::errc::invalid_argument};
-        std::string copy(first, last); // strtod needs the terminating zero
-        char* end = nullptr;
-        errno = 0;
-        long double parsed = std::strtold(copy.c_str(), &end);
-        if (end == copy.c_str()) return {first, std::errc::invalid_argument};
-        const char* stop = first + (end - copy.c_str());
-        T narrowed = static_cast<T>(parsed);
-        if (errno == ERANGE || (std::isinf(narrowed) && !std::isinf(parsed)))
-            return {stop, std::errc::result_out_of_range};
-        value = narrowed;
-        return {stop, std::errc()};
-    }
+    else
+        return detail::fromCharsByStrtod(first, last, value);
 }
 
 } // namespace host
