@@ -109,6 +109,15 @@ try {
       touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 0, radiusX: 4, radiusY: 4, force: 1 }],
     });
 
+  // A finger's tap: down for a few frames, as a person taps (the browser may otherwise hand
+  // both ends of the touch to one frame).
+  const tap = async (x, y) => {
+    await touch('touchStart', { x, y });
+    await untilFrame((await frames()) + 4);
+    await touch('touchEnd', { x, y });
+    await untilFrame((await frames()) + 2);
+  };
+
   // 1. The page and its first frame.
   await page.goto(`${origin}/index.html?trace`);
   await page.waitForFunction(() => window.Module && Module.tossaroFirstFrameMs !== undefined, null, { timeout: 30000 });
@@ -181,7 +190,7 @@ try {
   await page.screenshot({ path: join(shotsDir, 'level01-win.png') });
   // The win card's next button (content/template/hud.json): the card centred at 60 % of the
   // height from the bottom, the button 200 units below its centre, on a 1080-unit wide canvas.
-  await page.touchscreen.tap(PHONE.width / 2, 0.4 * PHONE.height + (200 * PHONE.width) / 1080);
+  await tap(PHONE.width / 2, 0.4 * PHONE.height + (200 * PHONE.width) / 1080);
   const achieved = await waitFor('the next level', (l) => l.kind === 'analytics' && l.name === 'fb_mobile_level_achieved')
     .catch(() => null);
   const stored = trace.find((l) => l.kind === 'setting' && l.key === 'LevelIndex');
@@ -229,6 +238,19 @@ try {
   check(next && next.name === 'level02', 'the progress is kept across a reload', next ? `opened ${next.name}` : 'no level');
   await page.waitForTimeout(500);
   await page.screenshot({ path: join(shotsDir, 'level02-after-reload.png') });
+
+  // 7. The camera button's picture becomes a download (the button 120 and 150 units in from
+  // the top left corner of the 1080-unit wide canvas).
+  const unit = PHONE.width / 1080;
+  await tap(PHONE.width / 2, PHONE.height / 2); // past the level's start menu
+  await page.waitForTimeout(1000);
+  const download = page.waitForEvent('download', { timeout: 10000 }).catch(() => null);
+  await tap(120 * unit, 150 * unit);
+  const saved = await download;
+  const shotLine = await waitFor('the picture', (l) => l.kind === 'screenshot').catch(() => null);
+  check(saved && shotLine && saved.suggestedFilename() === shotLine.path.replace(/^.*\//, ''),
+    'the camera\'s picture is offered as a download',
+    saved ? `${saved.suggestedFilename()} (${shotLine && shotLine.path})` : 'no download');
 
   check(errors.length === 0, 'no error on the page', errors.slice(0, 3).join(' | '));
 } catch (e) {
