@@ -49,6 +49,30 @@ function screenToPage(x, y) {
   return { x: (x / 540) * PHONE.width, y: (1 - y / 960) * PHONE.height };
 }
 
+// Where a HUD button is on the page, from content/template/hud.json: canvas units of a
+// 1080-unit wide canvas (the whole screen here: no notch), widgets at their anchors plus their
+// positions, `moved` giving the positions of panels that slide in (where they come to rest).
+const hud = JSON.parse(await readFile(join(solutionFile, '../../template/hud.json'), 'utf8'));
+function hudButton(path, moved = {}) {
+  const unit = PHONE.width / 1080;
+  let area = { x: 0, y: 0, w: 1080, h: PHONE.height / unit };
+  let node = hud;
+  let walked = node.name;
+  for (const name of path.split('/').slice(1)) {
+    node = (node.children || []).find((c) => c.name === name);
+    if (!node) throw new Error(`no ${name} under ${walked} in hud.json`);
+    walked += '/' + name;
+    const rect = (node.components || []).find((c) => c.type === 'RectWidget');
+    if (!rect) continue; // a plain group lays its children out in its parent's area
+    const [ax, ay] = rect.anchorMin || [0.5, 0.5];
+    const [px, py] = moved[walked] || rect.anchoredPosition || [0, 0];
+    const [w, h] = rect.size || [0, 0];
+    const cx = area.x + ax * area.w + px, cy = area.y + ay * area.h + py;
+    area = { x: cx - w / 2, y: cy - h / 2, w, h };
+  }
+  return { x: (area.x + area.w / 2) * unit, y: PHONE.height - (area.y + area.h / 2) * unit };
+}
+
 const server = await serve(webDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
 const profile = await mkdtemp(join(tmpdir(), 'tossaro-browser-'));
@@ -188,9 +212,9 @@ try {
     console.log(trace.filter((l) => l.frame >= sentAt && l.kind !== 'ad').slice(0, 20).map((l) => JSON.stringify(l)).join('\n'));
   await page.waitForTimeout(1500); // the win card slides in
   await page.screenshot({ path: join(shotsDir, 'level01-win.png') });
-  // The win card's next button (content/template/hud.json): the card centred at 60 % of the
-  // height from the bottom, the button 200 units below its centre, on a 1080-unit wide canvas.
-  await tap(PHONE.width / 2, 0.4 * PHONE.height + (200 * PHONE.width) / 1080);
+  // The win card's next button, the card slid in to its anchor.
+  const nextButton = hudButton('HUD/FinishMenu/FinishLevel', { 'HUD/FinishMenu': [0, 0] });
+  await tap(nextButton.x, nextButton.y);
   const achieved = await waitFor('the next level', (l) => l.kind === 'analytics' && l.name === 'fb_mobile_level_achieved')
     .catch(() => null);
   const stored = trace.find((l) => l.kind === 'setting' && l.key === 'LevelIndex');
@@ -239,18 +263,38 @@ try {
   await page.waitForTimeout(500);
   await page.screenshot({ path: join(shotsDir, 'level02-after-reload.png') });
 
-  // 7. The camera button's picture becomes a download (the button 120 and 150 units in from
-  // the top left corner of the 1080-unit wide canvas).
-  const unit = PHONE.width / 1080;
+  // 7. The camera button's picture becomes a download.
   await tap(PHONE.width / 2, PHONE.height / 2); // past the level's start menu
   await page.waitForTimeout(1000);
   const download = page.waitForEvent('download', { timeout: 10000 }).catch(() => null);
-  await tap(120 * unit, 150 * unit);
+  const camera = hudButton('HUD/ScreenShot');
+  await tap(camera.x, camera.y);
   const saved = await download;
   const shotLine = await waitFor('the picture', (l) => l.kind === 'screenshot').catch(() => null);
   check(saved && shotLine && saved.suggestedFilename() === shotLine.path.replace(/^.*\//, ''),
     'the camera\'s picture is offered as a download',
     saved ? `${saved.suggestedFilename()} (${shotLine && shotLine.path})` : 'no download');
+
+  // 8. The option menu with a finger: the gear, then the menu's sound switch, which is stored
+  // and stays off after a reload.
+  const gear = hudButton('HUD/SettingGO/SettingButton');
+  await tap(gear.x, gear.y);
+  await page.waitForTimeout(800); // the menu slides in
+  await page.screenshot({ path: join(shotsDir, 'level02-options.png') });
+  const soundSwitch = hudButton('HUD/SettingMenu/Sound', { 'HUD/SettingMenu': [0, 0] });
+  await tap(soundSwitch.x, soundSwitch.y);
+  const soundOff = await waitFor('the sound switch', (l) => l.kind === 'setting' && l.key === 'Sound')
+    .catch(() => null);
+  check(soundOff && soundOff.value === 0, 'the option menu\'s sound switch works by touch',
+    soundOff ? JSON.stringify(soundOff) : 'no Sound write');
+  await page.waitForFunction(() => Module.tossaroPendingSaves === 0, null, { timeout: 10000 });
+  trace = [];
+  await page.reload();
+  await waitFor('the scene after the second reload', (l) => l.kind === 'scene' && l.name !== 'boot').catch(() => null);
+  await page.waitForTimeout(300);
+  const soundOn = trace.find((l) => l.kind === 'setting' && l.key === 'Sound' && l.value !== 0);
+  check(soundOff && !soundOn, 'the switch is kept across a reload (not switched back on)',
+    soundOn ? JSON.stringify(soundOn) : '');
 
   check(errors.length === 0, 'no error on the page', errors.slice(0, 3).join(' | '));
 } catch (e) {
