@@ -33,6 +33,9 @@ foreach(lib SDL2_image SDL2_ttf SDL2_mixer)
     endif()
 endforeach()
 
+# Its compiler warns about every coroutine of the experimental kind, the only one its library has.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+
 # Content errors are exceptions caught where they are reported, as on the desktop.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

@@ -12,6 +12,11 @@
   var scene = params.get('scene');
   if (scene && /^[A-Za-z0-9_]{1,64}$/.test(scene)) args.push('--scene', scene);
   Module['arguments'] = args;
+  // The desktop keeps rasterised sprites on disk between runs; here that folder would be
+  // memory that lasts only as long as the page, so it stays off.
+  Module['preRun'].push(function () {
+    ENV['TOSSARO_RASTER_CACHE'] = '';
+  });
 
   var canvas = document.getElementById('canvas');
   Module['canvas'] = canvas;
