@@ -53,6 +53,10 @@ function screenToPage(x, y) {
 // 1080-unit wide canvas (the whole screen here: no notch), widgets at their anchors plus their
 // positions, `moved` giving the positions of panels that slide in (where they come to rest).
 const hud = JSON.parse(await readFile(join(solutionFile, '../../template/hud.json'), 'utf8'));
+// The level the boot scene opens once level01 is finished: the next one in the scene list.
+const sceneList = JSON.parse(await readFile(join(solutionFile, '../../scenes.json'), 'utf8')).scenes;
+const secondLevel = sceneList[sceneList.findIndex((p) => p.endsWith('/level01.scene')) + 1]
+  .replace(/^.*\//, '').replace(/\.scene$/, '');
 function hudButton(path, moved = {}) {
   const unit = PHONE.width / 1080;
   let area = { x: 0, y: 0, w: 1080, h: PHONE.height / unit };
@@ -259,9 +263,10 @@ try {
   await page.reload();
   const next = await waitFor('the scene after the reload', (l) => l.kind === 'scene' && l.name !== 'boot')
     .catch(() => null);
-  check(next && next.name === 'level02', 'the progress is kept across a reload', next ? `opened ${next.name}` : 'no level');
+  check(next && next.name === secondLevel, 'the progress is kept across a reload',
+    next ? `opened ${next.name}, the level after level01` : 'no level');
   await page.waitForTimeout(500);
-  await page.screenshot({ path: join(shotsDir, 'level02-after-reload.png') });
+  await page.screenshot({ path: join(shotsDir, 'second-level-after-reload.png') });
 
   // 7. The camera button's picture becomes a download.
   await tap(PHONE.width / 2, PHONE.height / 2); // past the level's start menu
@@ -280,7 +285,7 @@ try {
   const gear = hudButton('HUD/SettingGO/SettingButton');
   await tap(gear.x, gear.y);
   await page.waitForTimeout(800); // the menu slides in
-  await page.screenshot({ path: join(shotsDir, 'level02-options.png') });
+  await page.screenshot({ path: join(shotsDir, 'second-level-options.png') });
   const soundSwitch = hudButton('HUD/SettingMenu/Sound', { 'HUD/SettingMenu': [0, 0] });
   await tap(soundSwitch.x, soundSwitch.y);
   const soundOff = await waitFor('the sound switch', (l) => l.kind === 'setting' && l.key === 'Sound')
