@@ -8,7 +8,7 @@ FUZZ_TEST_SECONDS ?= 4
 TOSSARO_SOAK_SECONDS ?= 600
 
 .PHONY: play test bench fuzz soak deps build-release build-test build-bench build-fuzz format clean \
-	level-report build-level-report
+	level-report build-level-report web web-serve web-test
 
 deps:
 	./scripts/deps.sh
@@ -28,6 +28,7 @@ test: build-test build-fuzz build-level-report
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 	FUZZ_SEED=1 ./tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS) $(JOBS)
 	$(MAKE) --no-print-directory level-report LEVEL_REPORT_ARGS=--recorded
+	./tests/web/run.sh $(JOBS)
 
 # The level report: every level's rules, margins and difficulty, and the difficulty plot.
 # `make test` measures the recorded solutions (the from-scratch search costs about 47 minutes of
@@ -41,6 +42,18 @@ build-level-report: deps
 level-report: build-level-report
 	./build/release/level_report -j $(JOBS) $(LEVEL_REPORT_ARGS) \
 		--table build/release/level_report.txt --plot build/release/level_report.png
+
+# The browser version (build/web): `make web-serve` serves it on http://127.0.0.1:8080/.
+WEB_PORT ?= 8080
+web:
+	./scripts/web-build.sh $(JOBS)
+
+web-serve: web
+	node tests/web/serve.mjs build/web $(WEB_PORT)
+
+# The browser test alone (part of `make test`).
+web-test:
+	./tests/web/run.sh $(JOBS)
 
 # The fuzzers, built with clang: only the game's libraries and the harnesses (tests/fuzz).
 build-fuzz: deps

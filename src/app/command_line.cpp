@@ -12,6 +12,7 @@
 #include "app/session.hpp"
 #include "host/audio/mixer_output.hpp"
 #include "host/log.hpp"
+#include "host/loop/browser_loop.hpp"
 #include "host/loop/sdl_platform.hpp"
 #include "host/services/ads.hpp"
 #include "host/watch/hot_reload.hpp"
@@ -284,7 +285,9 @@ int runGame(const RunOptions& options) {
         return 2;
     }
 
-    Session session(sc);
+    // On the heap: a browser runs the window's frames after this function has returned.
+    auto ownedSession = std::make_unique<Session>(sc);
+    Session& session = *ownedSession;
     if (!session.trace().ok()) {
         std::cerr << "tossaro: the trace " << options.traceFile
                   << " cannot be written: " << session.trace().error() << "\n";
@@ -346,6 +349,23 @@ int runGame(const RunOptions& options) {
         host::setAudioOutput(audio.get());
         window->step(); // the first frame loads the scene
         if (loadFailed()) return 2;
+        if (host::kInBrowser) {
+            // The page calls the frames from now on; they own what they use. A page has no
+            // screenshot file to write at the end.
+            struct Running { // let go of in the desktop's order: sound, window, session
+                std::unique_ptr<Session> session;
+                std::unique_ptr<host::SdlPlatform> window;
+                std::unique_ptr<host::MixerOutput> audio;
+            };
+            auto running = std::make_shared<Running>(
+                Running{std::move(ownedSession), std::move(window), std::move(audio)});
+            host::runDisplayFrames([running] {
+                if (running->window->step()) return true;
+                running->session->writeState();
+                return false;
+            });
+            return 0;
+        }
         code = window->run();
     }
     // A watched run whose level never loaded has failed all the same.

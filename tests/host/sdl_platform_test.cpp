@@ -219,6 +219,18 @@ TEST_F(PlatformTest, AMinimisedWindowRunsNoGameFrames) {
     EXPECT_FALSE(platform->step());
 }
 
+TEST_F(PlatformTest, TimeAwayIsNotGameTimeWhenHidingAndShowingArriveTogether) {
+    // A browser runs no frame while its tab is hidden: both events come with the first frame
+    // back, which must count as one display frame, not as the time the tab was away.
+    ASSERT_TRUE(platform->step());
+    double time = engine->clock().timePrecise();
+    window(SDL_WINDOWEVENT_HIDDEN);
+    SDL_Delay(400); // longer than the longest frame the clock takes (1/3 s)
+    window(SDL_WINDOWEVENT_SHOWN);
+    ASSERT_TRUE(platform->step());
+    EXPECT_NEAR(engine->clock().timePrecise() - time, 1.0 / 60.0, 1e-9);
+}
+
 TEST_F(PlatformTest, TheScreenSizeFollowsTheWindow) {
     ASSERT_TRUE(platform->step());
     EXPECT_EQ(engine->screenWidth(), 540);

@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "host/compat.hpp"
 #include "host/draw/raster_cache.hpp"
 #include "host/draw/frame_cache.hpp"
 #include "host/log.hpp"
@@ -80,7 +81,7 @@ std::optional<double> leadingNumber(std::string_view& s) {
         s.remove_prefix(1);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [end, ec] = fromChars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc()) return std::nullopt;
     s.remove_prefix(static_cast<size_t>(end - s.data()));
     return v;

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "host/math.hpp"
@@ -112,7 +113,11 @@ private:
         std::string name;
         int width;          // of the whole image's raster
         int x0, y0, x1, y1; // raster pixels of the whole image at that width
-        auto operator<=>(const CropKey&) const = default;
+        // Spelled out: not every C++ library's std::string has <=> yet.
+        bool operator<(const CropKey& o) const {
+            return std::tie(name, width, x0, y0, x1, y1) <
+                   std::tie(o.name, o.width, o.x0, o.y0, o.x1, o.y1);
+        }
     };
 
     SDL_Renderer* renderer_;

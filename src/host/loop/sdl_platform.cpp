@@ -11,6 +11,7 @@
 
 #include "host/draw/sdl_renderer.hpp"
 #include "host/log.hpp"
+#include "host/loop/browser_loop.hpp"
 
 namespace host {
 
@@ -182,6 +183,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
         background_ = true;
+        away_ = true;
         break;
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERFOREGROUND:
@@ -191,11 +193,16 @@ void SdlPlatform::handle(const SDL_Event& e) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
+            // (Not for the window's own hide and show while it opens.)
+            if (!minimised_ && framesRun_ > 0)
+                log::info("The game pauses while its window is hidden");
             minimised_ = true;
+            away_ = true;
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
+            if (minimised_ && framesRun_ > 0) log::info("The game resumes");
             minimised_ = false;
             break;
         default:
@@ -263,8 +270,9 @@ bool SdlPlatform::step() {
     if (engine_.quitRequested()) quit_ = true;
     if (quit_ || (config_.frames >= 0 && framesRun_ >= config_.frames)) return false;
     SDL_Event e;
-    // Minimised: sleep until the window system has something to say.
-    if ((minimised_ || background_) && SDL_WaitEventTimeout(&e, 100)) handle(e);
+    // Minimised: sleep until the window system has something to say. A browser calls no frame
+    // while its tab is hidden, and its frames must never block.
+    if (!kInBrowser && (minimised_ || background_) && SDL_WaitEventTimeout(&e, 100)) handle(e);
     while (SDL_PollEvent(&e))
         handle(e);
     if (quit_) return false;
@@ -277,10 +285,13 @@ bool SdlPlatform::step() {
 
     updateScreenSize();
     double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    // The first frame counts as one display frame, not the time spent opening the window.
-    double real = framesRun_ == 0 ? kFallbackFrameSeconds
-                                  : static_cast<double>(frameStart - lastCounter_) / freq;
+    // The first frame counts as one display frame, not the time spent opening the window, and
+    // so does the first one back after the window was away (a browser tab reports hiding and
+    // showing together, once it is shown again).
+    double real = framesRun_ == 0 || away_ ? kFallbackFrameSeconds
+                                           : static_cast<double>(frameStart - lastCounter_) / freq;
     lastCounter_ = frameStart;
+    away_ = false;
     engine_.frame(real);
     ++framesRun_;
     SDL_RenderPresent(sdlRenderer_);
@@ -297,6 +308,8 @@ double SdlPlatform::framePeriod() const {
 }
 
 void SdlPlatform::paceFrame(uint64_t frameStart) {
+    // The browser's animation frames are the pace; sleeping would only stall the page.
+    if (kInBrowser) return;
     // Frames start on a grid of the game's frame period, slept to rather than spun: a display
     // that waits for its refresh in present lands on the grid anyway, and one that says it does
     // but does not (or a renderer without vsync) still shows the frame rate the game asked for.

@@ -101,6 +101,7 @@ private:
     // While minimised or in the background no game frame runs, so the game clock stands.
     bool minimised_ = false;
     bool background_ = false;
+    bool away_ = false; // hidden or in the background since the last game frame
     uint64_t lastCounter_ = 0;
     uint64_t nextFrameDue_ = 0; // performance counter; 0 until the first frame is paced
     int framesRun_ = 0;

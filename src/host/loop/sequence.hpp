@@ -8,9 +8,10 @@
 //     }
 //     startSequence(SetState());
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
+
+#include "host/compat.hpp"
 
 namespace host {
 
@@ -21,14 +22,14 @@ public:
         uint64_t wakeFrame = 0; // first frame number allowed to resume
 
         Sequence get_return_object() {
-            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : handle_(h) {}

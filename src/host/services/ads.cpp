@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "host/compat.hpp"
 #include "host/loop/engine.hpp"
 #include "host/loop/input.hpp"
 #include "host/services/trace.hpp"
@@ -43,7 +44,7 @@ bool AdSettings::parse(const std::string& text, std::string& error) {
             continue;
         }
         float number = 0;
-        auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        auto [p, ec] = fromChars(value.data(), value.data() + value.size(), number);
         if (ec != std::errc() || p != value.data() + value.size() || !std::isfinite(number)) {
             error = "\"" + key + "\" expects a number, got \"" + value + "\"";
             return false;

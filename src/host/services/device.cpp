@@ -5,6 +5,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "host/log.hpp"
 #include "host/services/trace.hpp"
 
@@ -77,6 +81,12 @@ void Device::vibrate() {
     if (trace_) trace_->vibrate();
     if (!hardware_) return;
     if (haptic_ && SDL_HapticRumblePlay(haptic_, kRumbleStrength, kRumbleMilliseconds) == 0) return;
+#ifdef __EMSCRIPTEN__
+    // A phone's browser vibrates through the page (where it lets the page).
+    if (EM_ASM_INT({ return navigator.vibrate && navigator.vibrate($0) ? 1 : 0; },
+                   kRumbleMilliseconds))
+        return;
+#endif
     log::info("Vibrate");
 }
 

@@ -17,6 +17,7 @@
 #include <SDL_image.h>
 
 #include "host/log.hpp"
+#include "host/loop/browser_loop.hpp"
 #include "host/services/png_writer.hpp"
 
 namespace host {
@@ -153,6 +154,7 @@ std::optional<std::string> Gallery::save(const RgbImage& image, const std::strin
         log::error("Gallery: could not write " + file.string() + " (" + why + ")");
         return std::nullopt;
     }
+    offerDownload(file.string()); // a browser's gallery is the player's downloads
     return file.string();
 }
 

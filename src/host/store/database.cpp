@@ -9,6 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace host {
 namespace {
 
@@ -262,6 +266,21 @@ Database::OpenResult Database::openAndCheck(const std::string& file, std::string
     // Where the mode cannot be switched (read-only file, a file system without shared memory,
     // another connection in the old mode), the rollback journal stays, with the same waits.
     if (file != kMemory) sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+#ifdef __EMSCRIPTEN__
+    // A browser keeps the file in memory until the page copies its folder to the browser's
+    // storage (src/host/store/browser_store.js): every commit asks for that copy, which the
+    // page makes as soon as the write has returned, so closing the tab loses nothing.
+    if (file != kMemory)
+        sqlite3_commit_hook(
+            db_,
+            [](void*) {
+                EM_ASM({
+                    if (Module.tossaroPersist) Module.tossaroPersist();
+                });
+                return 0; // 0: the commit goes ahead
+            },
+            nullptr);
+#endif
     return OpenResult::Ok;
 }
 
