@@ -529,6 +529,22 @@ void Engine::unloadScene() {
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
         if (!o->parent_ && !o->persistent_ && !o->destroyRequested_) roots.push_back(o.get());
+    // When nothing that stays uses physics, the scene's world goes with the scene: dropping it
+    // first spares switching each body off on the way out, whose contacts Box2D would walk one
+    // body at a time (an unload's cost grew faster than its bodies). Nothing that stays could
+    // hear those pairs end, and the bodies' handles are void in the empty world that follows.
+    auto stays = [](const GameObject& o) {
+        const GameObject* top = &o;
+        while (top->parent_)
+            top = top->parent_;
+        return top->persistent_ && !top->destroyRequested_;
+    };
+    bool physicsStays = false;
+    for (const Rigidbody* b : bodies_)
+        if (b && stays(b->gameObject())) physicsStays = true;
+    for (auto& o : objects_)
+        if (o->staticBody && stays(*o)) physicsStays = true;
+    if (!physicsStays) physics_ = std::make_unique<physics::PhysicsWorld>();
     for (GameObject* r : roots)
         destroy(r);
     delayedDestroys_.clear();
