@@ -11,23 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/level_solver.hpp"
+#include "support/scene_list.hpp"
 
 namespace {
 
 using tossaro::Swipe;
-
-// The level scenes of the scene list, read without an engine: the list is needed while the
-// test program starts up.
-std::vector<std::string> levelScenes() {
-    std::ifstream in(std::string(TOSSARO_CONTENT_DIR) + "/scenes.json");
-    const nlohmann::json list = nlohmann::json::parse(in);
-    std::vector<std::string> out;
-    for (const auto& path : list.at("scenes")) {
-        std::string name = std::filesystem::path(path.get<std::string>()).stem().string();
-        if (name.rfind("level", 0) == 0) out.push_back(name);
-    }
-    return out;
-}
 
 std::vector<Swipe> recordedSwipes(const std::string& level) {
     std::string path = std::string(TOSSARO_CONTENT_DIR) + "/solution/" + level + ".json";
@@ -87,7 +75,7 @@ TEST_P(Fairness, AMissFirstLeavesTheLevelWinnable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Fairness, ::testing::ValuesIn(levelScenes()),
+INSTANTIATE_TEST_SUITE_P(Levels, Fairness, ::testing::ValuesIn(testing_support::shippedLevelScenes()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

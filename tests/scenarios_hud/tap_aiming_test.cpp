@@ -12,6 +12,7 @@
 
 #include "host/store/settings_store.hpp"
 #include "real_game.hpp"
+#include "support/scene_list.hpp"
 #include "support/temp_dir.hpp"
 #include "throwing/aimable.hpp"
 #include "throwing/assist_aim.hpp"
@@ -23,19 +24,6 @@ using nlohmann::json;
 using real::RealGame;
 using tossaro::GameManager;
 using tossaro::ScriptedEvent;
-
-// The level scenes of the scene list, read without an engine: the list is needed while the
-// test program starts up.
-std::vector<std::string> levelScenes() {
-    std::ifstream in(std::string(TOSSARO_CONTENT_DIR) + "/scenes.json");
-    const nlohmann::json list = nlohmann::json::parse(in);
-    std::vector<std::string> out;
-    for (const auto& path : list.at("scenes")) {
-        std::string name = std::filesystem::path(path.get<std::string>()).stem().string();
-        if (name.rfind("level", 0) == 0) out.push_back(name);
-    }
-    return out;
-}
 
 class TapAiming : public RealGame {
 protected:
@@ -116,7 +104,7 @@ TEST_P(EveryLevel, IsWonWithTapsAlone) {
         << level << " is not won with taps";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(levelScenes()),
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(testing_support::shippedLevelScenes()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });
