@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/log.hpp"
@@ -38,6 +40,16 @@ public:
 
 // Inherits its update from UpdateOnly.
 class InheritsUpdate final : public UpdateOnly {};
+
+// Runs a change in its update, once.
+class Switcher : public host::Component {
+public:
+    std::function<void()> change;
+    void update() override {
+        calls.push_back("switcher:update");
+        if (change) std::exchange(change, nullptr)();
+    }
+};
 
 class FramePhasesTest : public ::testing::Test {
 protected:
@@ -100,6 +112,68 @@ TEST_F(FramePhasesTest, EachHookRunsOnlyOnComponentsThatHaveItInCreationOrder) {
     calls.clear();
     frames(1);
     EXPECT_EQ(calls, (std::vector<std::string>{"f:fixed", "a:update", "i:update", "late:update"}));
+}
+
+// Components that are off leave the update list and come back at their place; a change made by
+// an update in the middle of the pass acts on that pass as it would on a list that kept them all:
+// one switched on behind the pass waits for the next frame, one ahead runs now, and none runs twice.
+TEST_F(FramePhasesTest, SwitchingComponentsDuringTheUpdatePassKeepsTheOrderAndRunsEachOnce) {
+    GameObject* o = engine.createObject("o");
+    auto* early = add<UpdateOnly>(o, "early");
+    auto* switcher = o->addComponent<Switcher>();
+    auto* late = add<UpdateOnly>(o, "late");
+    GameObject* child = engine.createObject("child");
+    add<UpdateOnly>(child, "child");
+    child->setParent(o);
+    frames(2);
+    early->setEnabled(false);
+    late->setEnabled(false);
+    child->setActive(false);
+    frames(2); // they drop out of the list
+    const std::vector<std::string> all{"early:update", "switcher:update", "late:update",
+                                       "child:update"};
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> thisFrame;
+    };
+    std::vector<Case> cases{
+        {"both switched on",
+         [&] {
+             early->setEnabled(true);
+             late->setEnabled(true);
+             child->setActive(true);
+         },
+         {"switcher:update", "late:update", "child:update"}},
+        {"off and on again in the same pass", [&] {
+             late->setEnabled(false);
+             late->setEnabled(true);
+             early->setEnabled(false);
+             early->setEnabled(true);
+         },
+         {"early:update", "switcher:update", "late:update", "child:update"}},
+        {"the object ahead switched off", [&] { child->setActive(false); },
+         {"early:update", "switcher:update", "late:update"}},
+        {"moved under the switcher's object while off, then on",
+         [&] {
+             child->setParent(nullptr);
+             child->setActive(true);
+             child->setParent(o);
+         },
+         {"early:update", "switcher:update", "late:update", "child:update"}},
+    };
+    for (Case& c : cases) {
+        switcher->change = c.change;
+        calls.clear();
+        frames(1);
+        EXPECT_EQ(calls, c.thisFrame) << c.what;
+        calls.clear();
+        frames(1);
+        std::vector<std::string> want;
+        for (const std::string& call : all)
+            if (call != "child:update" || child->activeInHierarchy()) want.push_back(call);
+        EXPECT_EQ(calls, want) << c.what << ", the frame after";
+    }
 }
 
 TEST_F(FramePhasesTest, RemovedComponentsLeaveEveryPhase) {

@@ -1,6 +1,7 @@
 #include "host/loop/engine.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,18 +193,59 @@ void Engine::runFirstFrames() {
     if (startedAny) std::erase_if(unstarted_, [](Component* c) { return c->started_; });
 }
 
+void Engine::UpdateList::append(Component& c) {
+    items.push_back(&c);
+    c.*listed = true;
+}
+
+void Engine::UpdateList::rejoin(Component& c) {
+    if (c.*listed) return;
+    auto at = std::upper_bound(items.begin(), items.end(), c.creationOrder_,
+                               [](uint64_t order, const Component* o) {
+                                   return order < o->creationOrder_;
+                               });
+    size_t index = static_cast<size_t>(at - items.begin());
+    items.insert(at, &c);
+    c.*listed = true;
+    if (index < cursor) ++cursor;
+}
+
+template <class Pred> void Engine::UpdateList::eraseIf(Pred pred) {
+    std::erase_if(items, [&](Component* c) {
+        if (!pred(c)) return false;
+        c->*listed = false;
+        return true;
+    });
+}
+
+// Calls `hook` on every component of `list` that runs this frame, in creation order; then drops
+// those whose class lacks the hook (`lacks`) and those switched off.
+template <class Hook>
+void Engine::runPhase(UpdateList& list, bool Component::*lacks, Hook hook) {
+    bool shed = false;
+    // The pass visits the components that existed when it began; later ones start next frame.
+    const uint64_t bound = nextCreationOrder_;
+    for (list.cursor = 0; list.cursor < list.items.size();) {
+        Component* c = list.items[list.cursor++];
+        if (c->creationOrder_ >= bound) break;
+        if (!runsThisFrame(*c, true)) {
+            shed = shed || !c->liveEnabled_;
+            continue;
+        }
+        // A component that runs is switched on: one that is not would have left the list.
+        assert(c->liveEnabled_);
+        hook(*c);
+        shed = shed || c->*lacks;
+    }
+    list.cursor = 0;
+    if (shed) list.eraseIf([lacks](Component* c) { return c->*lacks || !c->liveEnabled_; });
+}
+
 void Engine::runFixedSteps(int steps) {
     for (int s = 0; s < steps; ++s) {
         clock_.beginFixedStep();
-        size_t n = fixedUpdaters_.size();
-        bool shed = false;
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = fixedUpdaters_[i];
-            if (!runsThisFrame(*c, true)) continue;
-            c->fixedUpdate();
-            shed = shed || c->lacksFixedUpdate_;
-        }
-        if (shed) std::erase_if(fixedUpdaters_, [](Component* c) { return c->lacksFixedUpdate_; });
+        runPhase(fixedUpdaters_, &Component::lacksFixedUpdate_,
+                 [](Component& c) { c.fixedUpdate(); });
         flushDestroys();
         physics_->step(static_cast<float>(Clock::kFixedStep));
         // A copy: a pose handed to an object can run code that adds or removes bodies.
@@ -342,15 +384,7 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
 }
 
 void Engine::runUpdates() {
-    size_t n = updaters_.size();
-    bool shed = false;
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = updaters_[i];
-        if (!runsThisFrame(*c, true)) continue;
-        c->update();
-        shed = shed || c->lacksUpdate_;
-    }
-    if (shed) std::erase_if(updaters_, [](Component* c) { return c->lacksUpdate_; });
+    runPhase(updaters_, &Component::lacksUpdate_, [](Component& c) { c.update(); });
 }
 
 void Engine::runLateFrame() {
@@ -557,8 +591,8 @@ void Engine::unloadScene() {
 void Engine::registerComponent(Component& c) {
     c.creationOrder_ = nextCreationOrder_++;
     components_.push_back(&c);
-    if (!c.lacksUpdate_) updaters_.push_back(&c);
-    if (!c.lacksFixedUpdate_) fixedUpdaters_.push_back(&c);
+    if (!c.lacksUpdate_) updaters_.append(c);
+    if (!c.lacksFixedUpdate_) fixedUpdaters_.append(c);
     if (!c.started_) unstarted_.push_back(&c);
     firstFramesPending_ = true;
 }
@@ -612,6 +646,8 @@ void Engine::enableComponent(Component& c) {
     if (c.liveEnabled_ || c.dead_) return;
     c.liveEnabled_ = true;
     firstFramesPending_ = true;
+    if (!c.lacksUpdate_) updaters_.rejoin(c);
+    if (!c.lacksFixedUpdate_) fixedUpdaters_.rejoin(c);
     c.onEnable();
 }
 
@@ -769,8 +805,8 @@ void Engine::flushDestroys() {
     }
     auto isDead = [](Component* c) { return c->dead_; };
     std::erase_if(components_, isDead);
-    std::erase_if(updaters_, isDead);
-    std::erase_if(fixedUpdaters_, isDead);
+    updaters_.eraseIf(isDead);
+    fixedUpdaters_.eraseIf(isDead);
     std::erase_if(unstarted_, isDead);
     for (GameObject* o : dead)
         if (o->parent_ && !o->parent_->dead_) std::erase(o->parent_->children_, o);

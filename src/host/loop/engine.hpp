@@ -239,6 +239,8 @@ private:
     };
 
     static bool runsThisFrame(const Component& c, bool started);
+    struct UpdateList;
+    template <class Hook> void runPhase(UpdateList& list, bool Component::*lacks, Hook hook);
     void applySceneChange();
     void unloadScene();
     void runFirstFrames();
@@ -279,11 +281,25 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order
     std::vector<Component*> components_;               // creation order
-    // Subsets of components_, in the same order: those that may still have an update or a
-    // fixedUpdate of their own (a class without one drops out the first time it is called), and
-    // those that have not had onFirstFrame yet. Dead ones leave at each flush.
-    std::vector<Component*> updaters_;
-    std::vector<Component*> fixedUpdaters_;
+    // The components an update phase calls, a subset of components_ in the same order. A class
+    // without the phase's hook drops out the first time it is called; a component that is
+    // switched off (or on an inactive object) drops out at the end of a pass that meets it and
+    // comes back at its place when it is switched on again, so that hidden HUD panels cost
+    // nothing a frame. Dead ones leave at each flush.
+    struct UpdateList {
+        std::vector<Component*> items;
+        bool Component::*listed; // the component's flag that it is in `items`
+        // While a pass runs: the next index, moved by an insertion before it so that the pass
+        // neither repeats nor skips a component.
+        size_t cursor = 0;
+        explicit UpdateList(bool Component::*flag) : listed(flag) {}
+        void append(Component& c);
+        void rejoin(Component& c);
+        template <class Pred> void eraseIf(Pred pred);
+    };
+    UpdateList updaters_{&Component::inUpdaters_};
+    UpdateList fixedUpdaters_{&Component::inFixedUpdaters_};
+    // Those that have not had onFirstFrame yet. Dead ones leave at each flush.
     std::vector<Component*> unstarted_;
     // Reused each frame so that an idle frame allocates nothing.
     std::vector<Rigidbody*> bodyScratch_;

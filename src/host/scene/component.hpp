@@ -79,6 +79,8 @@ private:
     bool destroyRequested_ = false; // removal of this component alone is queued
     bool lacksUpdate_ = false;      // the base update ran: the class has none of its own
     bool lacksFixedUpdate_ = false; // the same for fixedUpdate
+    bool inUpdaters_ = false;       // in the engine's list of components to update
+    bool inFixedUpdaters_ = false;  // the same for fixedUpdate
     uint64_t creationOrder_ = 0;
 };
 

@@ -5,19 +5,22 @@
 namespace host {
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
+using Slot = detail::HandleSlot;
 
 struct HandleTable {
     std::vector<Slot> slots{Slot{}}; // slot 0 is the null handle
     std::vector<uint32_t> freeList;
 };
 
+// Never freed: objects held in statics may outlive any destructor order at exit.
 HandleTable& table() {
-    static HandleTable t;
-    return t;
+    static HandleTable* t = new HandleTable;
+    return *t;
+}
+
+void publish(const HandleTable& t) {
+    detail::g_handleView.slots = t.slots.data();
+    detail::g_handleView.size = static_cast<uint32_t>(t.slots.size());
 }
 
 } // namespace
@@ -30,6 +33,7 @@ Object::Object() {
     } else {
         slot_ = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back(Slot{});
+        publish(t);
     }
     t.slots[slot_].object = this;
     generation_ = t.slots[slot_].generation;
@@ -45,13 +49,7 @@ Object::~Object() {
 }
 
 namespace detail {
-Object* lookupHandle(uint32_t slot, uint32_t generation) {
-    if (slot == 0) return nullptr;
-    HandleTable& t = table();
-    if (slot >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[slot];
-    return s.generation == generation ? s.object : nullptr;
-}
+constinit HandleView g_handleView;
 } // namespace detail
 
 } // namespace host

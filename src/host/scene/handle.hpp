@@ -26,8 +26,26 @@ private:
 };
 
 namespace detail {
-/// Looks up a live object; nullptr for a stale or empty handle.
-Object* lookupHandle(uint32_t slot, uint32_t generation);
+struct HandleSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+// The table's slots as the lookup sees them; slot 0, the null handle, never holds an object.
+// Plain data, so that it is valid before any constructor runs and after every destructor.
+struct HandleView {
+    const HandleSlot* slots = nullptr;
+    uint32_t size = 0;
+};
+extern constinit HandleView g_handleView;
+
+/// Looks up a live object; nullptr for a stale or empty handle. Inline: every Ref goes
+/// through it, many times a frame.
+inline Object* lookupHandle(uint32_t slot, uint32_t generation) {
+    const HandleView& v = g_handleView;
+    if (slot >= v.size) return nullptr;
+    const HandleSlot& s = v.slots[slot];
+    return s.generation == generation ? s.object : nullptr;
+}
 } // namespace detail
 
 template <class T> class Ref {
