@@ -12,9 +12,9 @@
 // level's effort beside its recorded solution (solution/<scene>.search.json); --recorded
 // measures the recorded solutions only and does not search (the search is the dearest part), and
 // reads the effort from there instead: a level without figures, or whose files or search
-// settings changed since, shows as missing or stale (that breaks no rule). --samples is the number of random throws at each check a throw earns
-// (default 400), drawn from --seed (default 1). --plot writes the curve (default
-// level_report.png), --table a copy of the table.
+// settings changed since, shows as missing or stale (that breaks no rule). --samples is the
+// number of random throws at each check a throw earns (default 400), drawn from --seed (default
+// 1). --plot writes the curve (default level_report.png), --table a copy of the table.
 // Levels run in child processes (the engine keeps process-wide state), -j at a time (default:
 // one per core), and share the cores for the plays they fork. Progress goes to stderr.
 // Exit code 1 when a level breaks a rule: no recorded win, an unfair recorded move, a level lost
@@ -291,8 +291,12 @@ std::string tableHeader() {
 
 // The level's search effort, or why there is none: "missing" (never searched), "stale" (its
 // files or the search's settings changed since), "unreadable", "-" (unsolved or unmeasured).
-bool hasEffort(const json& r) { return r.contains("effort"); }
-double effortOf(const json& r) { return r["effort"].get<double>(); }
+bool hasEffort(const json& r) {
+    return r.contains("effort");
+}
+double effortOf(const json& r) {
+    return r["effort"].get<double>();
+}
 
 std::string effortCell(const json& r) {
     if (hasEffort(r)) return format(effortOf(r) < 10 ? "%.1f" : "%.0f", effortOf(r));
@@ -324,11 +328,11 @@ std::string tableRow(size_t position, const std::string& scene, const json& r) {
     std::string random =
         format("%5.1f%% %d/%d", total ? 100.0 * r["randomCounted"].get<int>() / total : 0.0,
                r["randomCounted"].get<int>(), total);
-    std::string line = format(
-        "%3zu %-8s %-12s %6d  %-16s %11s %7s%s  %-19s %10s  %s", position, scene.c_str(),
-        r["throwable"].get<std::string>().c_str(), r["checks"].get<int>(), solved.c_str(),
-        margin.c_str(), miss.c_str(), screens.c_str(), random.c_str(), effortCell(r).c_str(),
-        props.c_str());
+    std::string line =
+        format("%3zu %-8s %-12s %6d  %-16s %11s %7s%s  %-19s %10s  %s", position, scene.c_str(),
+               r["throwable"].get<std::string>().c_str(), r["checks"].get<int>(), solved.c_str(),
+               margin.c_str(), miss.c_str(), screens.c_str(), random.c_str(), effortCell(r).c_str(),
+               props.c_str());
     for (const auto& p : r["problems"])
         line += "  [" + p.get<std::string>() + "]";
     return line + "\n";

@@ -1137,8 +1137,9 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
                 constexpr size_t kSettlingCutsTried = 4;
                 std::optional<Pick> bestPrep, bestAfter;
                 MoveEffort settleScan;
-                const std::vector<Swipe> settling = settlingCuts(
-                    scene, solution.swipes, cuts, kSettlingCutsTried, po, solution.trials, settleScan);
+                const std::vector<Swipe> settling =
+                    settlingCuts(scene, solution.swipes, cuts, kSettlingCutsTried, po,
+                                 solution.trials, settleScan);
                 settleScan.throwsLost = throwScan.candidates;
                 for (const Swipe& c : settling) {
                     std::vector<Swipe> trial = solution.swipes;
@@ -1439,7 +1440,9 @@ void stringsOf(const nlohmann::json& j, std::vector<std::string>& out, int depth
             stringsOf(v, out, depth + 1);
 }
 
-double rounded4(double v) { return std::round(v * 1e4) / 1e4; }
+double rounded4(double v) {
+    return std::round(v * 1e4) / 1e4;
+}
 
 // What the figures depend on besides the level's files.
 nlohmann::ordered_json searchSettings(const SolverOptions& o) {
@@ -1486,7 +1489,8 @@ std::string levelContentKey(const std::string& scene, const std::string& content
             if (!isBareName(name)) continue;
             for (const char* folder : kNamedFolders) {
                 std::string named = std::string(folder) + "/" + name + ".json";
-                if (!files.count(named) && std::filesystem::is_regular_file(contentDir + "/" + named))
+                if (!files.count(named) &&
+                    std::filesystem::is_regular_file(contentDir + "/" + named))
                     pending.push_back(named);
             }
         }
@@ -1581,7 +1585,8 @@ StoredEffort readSearchEffort(const std::string& scene, const SolverOptions& opt
         e.candidates = static_cast<int>(n);
         e.wins = static_cast<int>(w);
         if (auto lost = m.find("throwsLost"); lost != m.end() && lost->is_number_integer())
-            e.throwsLost = static_cast<int>(std::clamp<int64_t>(lost->get<int64_t>(), 0, INT32_MAX));
+            e.throwsLost =
+                static_cast<int>(std::clamp<int64_t>(lost->get<int64_t>(), 0, INT32_MAX));
         out.moves.push_back(e);
     }
     if (out.moves.empty()) return unreadable("no moves");
@@ -1590,7 +1595,8 @@ StoredEffort readSearchEffort(const std::string& scene, const SolverOptions& opt
     if (j["content"].get<std::string>() != levelContentKey(scene, dir)) {
         out.state = State::Stale;
         out.why = "the level's files changed since its search";
-    } else if (!j.contains("search") || j["search"] != nlohmann::json::parse(searchSettings(options).dump())) {
+    } else if (!j.contains("search") ||
+               j["search"] != nlohmann::json::parse(searchSettings(options).dump())) {
         out.state = State::Stale;
         out.why = "searched with other settings";
     } else {

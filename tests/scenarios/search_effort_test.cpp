@@ -110,8 +110,7 @@ TEST(SearchEffort, ACutAfterLostThrowsCountsItsOwnCandidates) {
     EXPECT_EQ(e.throwsLost, 6);
     EXPECT_GE(e.wins, 1);
     EXPECT_LE(e.wins, e.candidates);
-    EXPECT_DOUBLE_EQ(tossaro::searchEffort(found->effort),
-                     (e.candidates + 1.0) / (e.wins + 1.0));
+    EXPECT_DOUBLE_EQ(tossaro::searchEffort(found->effort), (e.candidates + 1.0) / (e.wins + 1.0));
 }
 
 // A level whose files name one another: the scene names a template (which names another), a
@@ -173,7 +172,11 @@ const SidecarCase kSidecarCases[] = {
     {"SpriteEdited", [](EffortFixture& f) { f.put("sprite/sky.svg", "<svg></svg>"); },
      State::Fresh},
     {"OtherSearchGrid", [](EffortFixture& f) { f.options.angleStep = 2.0f; }, State::Stale},
-    {"OtherPresses", [](EffortFixture& f) { f.options.delays = {20, 120}; }, State::Stale},
+    {"OtherPresses",
+     [](EffortFixture& f) {
+         f.options.delays = {20, 120};
+     },
+     State::Stale},
     {"Removed",
      [](EffortFixture& f) {
          std::filesystem::remove(tossaro::searchEffortPath("lv", f.content.dir()));
@@ -202,8 +205,8 @@ TEST_P(Sidecar, ReadsBackFreshUntilWhatTheLevelPlaysWithChanges) {
     searched.effort = {{false, 99, 4, 0}, {true, 30, 0, 500}};
     searched.trials = 1234;
     ASSERT_TRUE(tossaro::writeSearchEffort("lv", searched, f.options));
-    EXPECT_FALSE(std::filesystem::exists(tossaro::searchEffortPath("lv", f.content.dir()) +
-                                         ".partial"));
+    EXPECT_FALSE(
+        std::filesystem::exists(tossaro::searchEffortPath("lv", f.content.dir()) + ".partial"));
     c.change(f);
     const StoredEffort read = tossaro::readSearchEffort("lv", f.options);
     EXPECT_EQ(read.state, c.state) << read.why;
