@@ -1581,7 +1581,7 @@ StoredEffort readSearchEffort(const std::string& scene, const SolverOptions& opt
         if (n < 1 || n > 10'000'000 || w < 0 || w > n)
             return unreadable("a move's \"wins\" are not within 0..\"candidates\"");
         MoveEffort e;
-        e.cut = m.value("move", "") == "cut";
+        e.cut = m.contains("move") && m["move"].is_string() && m["move"] == "cut";
         e.candidates = static_cast<int>(n);
         e.wins = static_cast<int>(w);
         if (auto lost = m.find("throwsLost"); lost != m.end() && lost->is_number_integer())

@@ -184,6 +184,12 @@ const SidecarCase kSidecarCases[] = {
      State::Missing},
     {"NotJson", [](EffortFixture& f) { f.put("solution/lv.search.json", "{\"content\": "); },
      State::Unreadable},
+    {"CandidatesNotANumber",
+     [](EffortFixture& f) {
+         f.put("solution/lv.search.json",
+               R"({"content": "0", "moves": [{"move": 7, "candidates": "4", "wins": 1}]})");
+     },
+     State::Unreadable},
     {"MoreWinsThanCandidates",
      [](EffortFixture& f) {
          f.put("solution/lv.search.json",
