@@ -1,17 +1,20 @@
 // The health of the whole level set in one table: for each level of the run, its throwable,
 // checks and props, whether the solver finds a win (and how long it searches), how forgiving the
 // recorded moves are, whether the level stays winnable after a miss, whether the recorded win
-// holds on every tested screen, and the share of random throws that earn a check. Also draws the
-// difficulty curve (random-throw share and search effort, one point a level) as a PNG.
+// holds on every tested screen, the share of random throws that earn a check, and the search's
+// effort (see searchEffort). Also draws the difficulty curve (random-throw share and search
+// effort, one point a level) as a PNG.
 //
 //   level_report [-j N] [--recorded] [--samples N] [--seed N] [--content DIR]
 //                [--plot FILE] [--table FILE] [scene ...]
 //
-// Every level of the run by default, in run order. --recorded measures the recorded solutions
-// only and does not search from scratch (the search is the dearest part: without it there is no
-// search time or effort). --samples is the number of random throws at each check a throw earns
-// (default 400), drawn from --seed (default 1). --plot writes the curve (default
-// level_report.png), --table a copy of the table.
+// Every level of the run by default, in run order. The search from scratch writes each solved
+// level's effort beside its recorded solution (solution/<scene>.search.json); --recorded
+// measures the recorded solutions only and does not search (the search is the dearest part), and
+// reads the effort from there instead: a level without figures, or whose files or search
+// settings changed since, shows as missing or stale (that breaks no rule). --samples is the
+// number of random throws at each check a throw earns (default 400), drawn from --seed (default
+// 1). --plot writes the curve (default level_report.png), --table a copy of the table.
 // Levels run in child processes (the engine keeps process-wide state), -j at a time (default:
 // one per core), and share the cores for the plays they fork. Progress goes to stderr.
 // Exit code 1 when a level breaks a rule: no recorded win, an unfair recorded move, a level lost
@@ -36,6 +39,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -61,6 +65,7 @@ struct Config {
 Config gConfig;
 
 std::string format(const char* f, auto... args) {
+    static_assert((!std::is_same_v<decltype(args), std::string> && ...), "pass c_str()");
     char buf[512];
     std::snprintf(buf, sizeof buf, f, args...);
     return buf;
@@ -169,6 +174,22 @@ json measureLevel(const std::string& scene, const std::string& scenePath) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out["searchCpu"] = cpu() - cpuStart;
         out["plays"] = found ? found->trials : 0;
+        if (found) {
+            out["effort"] = tossaro::searchEffort(found->effort);
+            out["effortState"] = "searched";
+            if (!tossaro::writeSearchEffort(scene, *found, gConfig.solver))
+                problems.push_back("could not write " +
+                                   tossaro::searchEffortPath(scene, play.contentDir));
+        } else {
+            out["effortState"] = "unsolved";
+        }
+    } else {
+        tossaro::StoredEffort stored = tossaro::readSearchEffort(scene, gConfig.solver);
+        using State = tossaro::StoredEffort::State;
+        const char* states[] = {"fresh", "missing", "stale", "unreadable"};
+        out["effortState"] = states[static_cast<int>(stored.state)];
+        if (stored.state == State::Fresh) out["effort"] = stored.total();
+        if (!stored.why.empty()) out["effortWhy"] = stored.why;
     }
 
     // The rules are kept by the recorded solution: the one the tests replay.
@@ -263,9 +284,24 @@ std::string screenHeader() {
 }
 
 std::string tableHeader() {
-    return format("%3s %-8s %-12s %6s  %-16s %11s %7s%s  %-19s %s\n", "#", "level", "throwable",
-                  "checks", "solved", "close/wide", "a miss", screenHeader().c_str(),
-                  "random throws", "props");
+    return format("%3s %-8s %-12s %6s  %-16s %11s %7s%s  %-19s %10s  %s\n", "#", "level",
+                  "throwable", "checks", "solved", "close/wide", "a miss", screenHeader().c_str(),
+                  "random throws", "effort", "props");
+}
+
+// The level's search effort, or why there is none: "missing" (never searched), "stale" (its
+// files or the search's settings changed since), "unreadable", "-" (unsolved or unmeasured).
+bool hasEffort(const json& r) {
+    return r.contains("effort");
+}
+double effortOf(const json& r) {
+    return r["effort"].get<double>();
+}
+
+std::string effortCell(const json& r) {
+    if (hasEffort(r)) return format(effortOf(r) < 10 ? "%.1f" : "%.0f", effortOf(r));
+    const std::string state = r.value("effortState", "");
+    return state == "missing" || state == "stale" || state == "unreadable" ? state : "-";
 }
 
 std::string tableRow(size_t position, const std::string& scene, const json& r) {
@@ -293,9 +329,10 @@ std::string tableRow(size_t position, const std::string& scene, const json& r) {
         format("%5.1f%% %d/%d", total ? 100.0 * r["randomCounted"].get<int>() / total : 0.0,
                r["randomCounted"].get<int>(), total);
     std::string line =
-        format("%3zu %-8s %-12s %6d  %-16s %11s %7s%s  %-19s %s", position, scene.c_str(),
+        format("%3zu %-8s %-12s %6d  %-16s %11s %7s%s  %-19s %10s  %s", position, scene.c_str(),
                r["throwable"].get<std::string>().c_str(), r["checks"].get<int>(), solved.c_str(),
-               margin.c_str(), miss.c_str(), screens.c_str(), random.c_str(), props.c_str());
+               margin.c_str(), miss.c_str(), screens.c_str(), random.c_str(), effortCell(r).c_str(),
+               props.c_str());
     for (const auto& p : r["problems"])
         line += "  [" + p.get<std::string>() + "]";
     return line + "\n";
@@ -306,9 +343,9 @@ double randomShare(const json& r) {
     return total ? double(r["randomCounted"].get<int>()) / total : 0.0;
 }
 
-// The difficulty curve: the random-throw share (left axis, per cent) and, when searched, the
-// processor time of the solver's search (right axis, logarithmic), one point a level in run
-// order; a level that breaks a rule is drawn red.
+// The difficulty curve: the random-throw share (left axis, per cent) and the search's effort
+// (right axis, logarithmic), one point a level in run order; a level that breaks a rule is drawn
+// red, and a level without fresh effort figures has no effort point.
 bool drawPlot(const std::string& path, const std::vector<json>& rows) {
     constexpr int kW = 1200, kH = 640, kLeft = 90, kRight = 90, kTop = 60, kBottom = 80;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
@@ -344,14 +381,20 @@ bool drawPlot(const std::string& path, const std::vector<json>& rows) {
             top = std::max(top, randomShare(row));
         top = std::ceil(top * 10.0) / 10.0; // a whole ten per cent
         auto yOfShare = [&](double s) { return kTop + plotH - static_cast<int>(s / top * plotH); };
-        double mostPlays = 0;
+        // Effort is at least 1 (the first try wins): whole powers of ten around the figures.
+        double leastEffort = 0, mostEffort = 0;
         for (const json& row : rows)
-            if (row.contains("searchCpu"))
-                mostPlays = std::max(mostPlays, row["searchCpu"].get<double>());
-        const double logTop = mostPlays > 0 ? std::ceil(std::log10(mostPlays)) : 1.0;
-        const double logBottom = logTop - 2.0;
-        auto yOfPlays = [&](double plays) {
-            double l = std::clamp(std::log10(std::max(plays, 1e-3)), logBottom, logTop);
+            if (hasEffort(row)) {
+                const double e = std::max(1.0, effortOf(row));
+                leastEffort = leastEffort > 0 ? std::min(leastEffort, e) : e;
+                mostEffort = std::max(mostEffort, e);
+            }
+        const bool anyEffort = mostEffort > 0;
+        const double logBottom = anyEffort ? std::floor(std::log10(leastEffort)) : 0.0;
+        const double logTop =
+            anyEffort ? std::max(logBottom + 1.0, std::ceil(std::log10(mostEffort))) : 1.0;
+        auto yOfEffort = [&](double e) {
+            double l = std::clamp(std::log10(std::max(e, 1.0)), logBottom, logTop);
             return kTop + plotH - static_cast<int>((l - logBottom) / (logTop - logBottom) * plotH);
         };
 
@@ -363,10 +406,10 @@ bool drawPlot(const std::string& path, const std::vector<json>& rows) {
             label(format("%.0f%%", 100.0 * top * k / 10), kLeft - 8, y, host::TextAlign::Right,
                   {30, 90, 200, 255});
         }
-        if (mostPlays > 0)
+        if (anyEffort)
             for (double l = logBottom; l <= logTop + 1e-9; l += 1.0)
-                label(format("%g s", std::pow(10.0, l)), kLeft + plotW + 8,
-                      yOfPlays(std::pow(10.0, l)), host::TextAlign::Left, {210, 110, 20, 255});
+                label(format("%.0f", std::pow(10.0, l)), kLeft + plotW + 8,
+                      yOfEffort(std::pow(10.0, l)), host::TextAlign::Left, {210, 110, 20, 255});
         SDL_SetRenderDrawColor(r, 60, 60, 60, 255);
         SDL_RenderDrawLine(r, kLeft, kTop, kLeft, kTop + plotH);
         SDL_RenderDrawLine(r, kLeft, kTop + plotH, kLeft + plotW, kTop + plotH);
@@ -382,26 +425,24 @@ bool drawPlot(const std::string& path, const std::vector<json>& rows) {
               22);
         label("share of random throws that earn a check", kLeft, kTop - 18, host::TextAlign::Left,
               {30, 90, 200, 255});
-        if (mostPlays > 0)
-            label("processor time of the solver's search (log)", kLeft + plotW, kTop - 18,
-                  host::TextAlign::Right, {210, 110, 20, 255});
+        if (anyEffort)
+            label("search effort: expected tries to a win, summed over the moves (log)",
+                  kLeft + plotW, kTop - 18, host::TextAlign::Right, {210, 110, 20, 255});
 
         // The two curves: lines between neighbours, a dot a level.
         auto dot = [&](int x, int y, int radius) {
             SDL_Rect d{x - radius, y - radius, 2 * radius + 1, 2 * radius + 1};
             SDL_RenderFillRect(r, &d);
         };
-        if (mostPlays > 0) {
+        if (anyEffort) {
             SDL_SetRenderDrawColor(r, 230, 140, 50, 255);
             for (size_t i = 0; i + 1 < n; ++i)
-                if (rows[i].contains("searchCpu") && rows[i + 1].contains("searchCpu"))
-                    SDL_RenderDrawLine(r, xOf(i), yOfPlays(rows[i]["searchCpu"].get<double>()),
-                                       xOf(i + 1),
-                                       yOfPlays(rows[i + 1]["searchCpu"].get<double>()));
+                if (hasEffort(rows[i]) && hasEffort(rows[i + 1]))
+                    SDL_RenderDrawLine(r, xOf(i), yOfEffort(effortOf(rows[i])), xOf(i + 1),
+                                       yOfEffort(effortOf(rows[i + 1])));
             SDL_SetRenderDrawColor(r, 210, 110, 20, 255);
             for (size_t i = 0; i < n; ++i)
-                if (rows[i].contains("searchCpu"))
-                    dot(xOf(i), yOfPlays(rows[i]["searchCpu"].get<double>()), 3);
+                if (hasEffort(rows[i])) dot(xOf(i), yOfEffort(effortOf(rows[i])), 3);
         }
         SDL_SetRenderDrawColor(r, 70, 130, 230, 255);
         for (size_t i = 0; i + 1 < n; ++i)
@@ -425,17 +466,44 @@ bool drawPlot(const std::string& path, const std::vector<json>& rows) {
     return ok && !ec;
 }
 
-// Times the random-throw share rises from one level to the next by more than the noise of a
-// sample of this size allows (two standard errors of the difference).
+// How far the random-throw share of `next` may differ from that of `prev` by sampling noise
+// alone (two standard errors of the difference, and at least half a per cent).
+double shareNoise(const json& prev, const json& next) {
+    double a = randomShare(prev), b = randomShare(next);
+    double total = std::max(1, prev["randomTotal"].get<int>());
+    return std::max(2.0 * std::sqrt((a * (1 - a) + b * (1 - b)) / total), 0.005);
+}
+
+// Times the random-throw share rises from one level to the next beyond the sampling noise.
 int reversals(const std::vector<json>& rows) {
     int n = 0;
-    for (size_t i = 0; i + 1 < rows.size(); ++i) {
-        double a = randomShare(rows[i]), b = randomShare(rows[i + 1]);
-        double total = std::max(1, rows[i]["randomTotal"].get<int>());
-        double noise = 2.0 * std::sqrt((a * (1 - a) + b * (1 - b)) / total);
-        if (b - a > std::max(noise, 0.005)) ++n;
-    }
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+        if (randomShare(rows[i + 1]) - randomShare(rows[i]) > shareNoise(rows[i], rows[i + 1])) ++n;
     return n;
+}
+
+// The search effort has no sampling noise: every fall from one level to the next with figures
+// on both sides is one, named with its figures; a * marks where the random-throw share falls
+// too (beyond its noise), so that the two measures disagree there.
+std::string effortFalls(const std::vector<std::string>& scenes, const std::vector<json>& rows) {
+    int falls = 0, pairs = 0;
+    std::string named;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (!hasEffort(rows[i]) || !hasEffort(rows[i + 1])) continue;
+        ++pairs;
+        const double a = effortOf(rows[i]), b = effortOf(rows[i + 1]);
+        if (b >= a) continue;
+        ++falls;
+        const bool shareFalls =
+            randomShare(rows[i]) - randomShare(rows[i + 1]) > shareNoise(rows[i], rows[i + 1]);
+        named += format(" %s>%s (%.0f>%.0f)%s", scenes[i].c_str(), scenes[i + 1].c_str(), a, b,
+                        shareFalls ? "*" : "");
+    }
+    if (pairs == 0) return "search effort: no two neighbouring levels have figures.\n";
+    // The list of falls may be longer than format() holds.
+    return format("search effort falls %d time(s) in %d steps from one level to the next", falls,
+                  pairs) +
+           (falls ? ":" + named : std::string(".")) + "\n";
 }
 
 int usage() {
@@ -600,10 +668,23 @@ int main(int argc, char** argv) {
         "forgiving recorded move's share of wins within ±4°, ×0.95..1.05, ±3 frames and "
         "±6°, ×0.9..1.1, ±6 frames (! unfair); a miss: levels won after the misses tried; "
         "random throws: share of random throws that earn a check (at each check a throw earns, "
-        "after the recorded moves before it).\n";
+        "after the recorded moves before it); effort: the search's expected tries, in random "
+        "order over the candidates it scans for each move, up to the first that wins, summed "
+        "over the moves (* below: the random-throw share falls there too).\n";
     table += format("random-throw share rises %d time(s) from one level to the next beyond the "
                     "sampling noise.\n",
                     reversals(rows));
+    table += effortFalls(scenes, rows);
+    // Levels whose effort is not shown, by why: the lead re-runs their search.
+    std::map<std::string, std::string> without;
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const std::string state = rows[i].value("effortState", "unmeasured");
+        if (state == "fresh" || state == "searched") continue;
+        const std::string why = rows[i].value("effortWhy", "");
+        without[why.empty() ? state : state + " (" + why + ")"] += " " + scenes[i];
+    }
+    for (const auto& [state, levels] : without)
+        table += format("search effort %s:%s\n", state.c_str(), levels.c_str());
     if (!usedOnce.empty()) table += "used in one level only:" + usedOnce + "\n";
     if (broken) table += format("%d level(s) break a rule.\n", broken);
     std::fputs(table.c_str(), stdout);

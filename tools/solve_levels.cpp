@@ -1,6 +1,7 @@
 // Finds the most forgiving winning swipes of each level, writes them to
-// content/solution/<scene>.json in the --input format and prints how forgiving
-// they are, and whether the level is still won after a failed throw.
+// content/solution/<scene>.json in the --input format and the search's effort to
+// content/solution/<scene>.search.json (see readSearchEffort), and prints how forgiving they
+// are, and whether the level is still won after a failed throw.
 //
 //   solve_levels [-j N] [--check] [--content DIR] [--replay] [scene ...]
 //                                                every level of the scene list by default
@@ -30,6 +31,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "app/level_solver.hpp"
@@ -48,6 +50,7 @@ std::string solutionPath(const std::string& scene) {
 }
 
 std::string format(const char* f, auto... args) {
+    static_assert((!std::is_same_v<decltype(args), std::string> && ...), "pass c_str()");
     char buf[512];
     std::snprintf(buf, sizeof buf, f, args...);
     return buf;
@@ -80,6 +83,7 @@ Report runLevel(const std::string& scene, bool checkOnly) {
     std::vector<Swipe> swipes;
     std::vector<Margin> margins;
     int trials = 0;
+    double effort = 0.0;
     if (checkOnly) {
         std::string path = solutionPath(scene);
         if (!std::filesystem::exists(path)) return {scene + ": no recorded solution\n", false};
@@ -110,6 +114,11 @@ Report runLevel(const std::string& scene, bool checkOnly) {
         std::ofstream file(path);
         file << json;
         if (!file) return {scene + ": could not write " + path + "\n", false};
+        if (!tossaro::writeSearchEffort(scene, *solution, options))
+            return {scene + ": could not write " +
+                        tossaro::searchEffortPath(scene, play.contentDir) + "\n",
+                    false};
+        effort = tossaro::searchEffort(solution->effort);
         swipes = solution->swipes;
         for (const auto& t : solution->throws)
             margins.push_back(t.margin);
@@ -134,7 +143,7 @@ Report runLevel(const std::string& scene, bool checkOnly) {
         out.ok = out.ok && (!c.missFailed || c.won);
     }
     out.text += "  |" + misses;
-    if (trials) out.text += format("  (%d plays)", trials);
+    if (trials) out.text += format("  (%d plays, effort %.0f)", trials, effort);
     out.text += "\n";
     return out;
 }

@@ -12,10 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <new>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -23,6 +26,7 @@
 
 #include "app/session.hpp"
 #include "game/game_manager.hpp"
+#include "host/content/content_library.hpp"
 #include "host/physics/components.hpp"
 #include "knife/knife.hpp"
 #include "throwing/drag_object.hpp"
@@ -910,12 +914,14 @@ namespace {
 struct Pick {
     Swipe swipe;
     Margin margin;
+    MoveEffort effort;
 };
 
 // The best-surrounded throw after `before` that counts its check: a coarse scan over angle,
 // drag and delay, the close boxes of the finalists, then a walk to the centre of the region.
+// `effort` is what the coarse scan found, also when nothing won.
 std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>& before,
-                              const SolverOptions& options, int& trials) {
+                              const SolverOptions& options, int& trials, MoveEffort& effort) {
     const PlayOptions& po = options.play;
     const std::vector<float> angles = scanAngles(options);
     const std::vector<float> lengths = scanLengths(lineLengthOf(scene, po), options);
@@ -937,12 +943,13 @@ std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>
     trials += static_cast<int>(scan.size());
     std::vector<char> wins(static_cast<size_t>(na * nl * nd), 0);
     auto at = [&](int a, int l, int dl) -> char& { return wins[(dl * na + a) * nl + l]; };
-    bool any = false;
+    effort = MoveEffort{};
+    effort.candidates = static_cast<int>(scanned.size());
     for (size_t i = 0; i < scanned.size(); ++i) {
         wins[i] = counted(scanned[i], static_cast<size_t>(index));
-        any = any || wins[i];
+        effort.wins += wins[i];
     }
-    if (!any) return std::nullopt;
+    if (effort.wins == 0) return std::nullopt;
 
     // The wins with the most winning neighbours lie deepest inside a winning region.
     struct Cell {
@@ -970,6 +977,7 @@ std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>
     if (static_cast<int>(cells.size()) > options.finalists) cells.resize(options.finalists);
 
     Pick best{};
+    best.effort = effort;
     bool have = false;
     std::vector<Swipe> finalists;
     for (const Cell& c : cells)
@@ -978,12 +986,12 @@ std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>
     for (size_t i = 0; i < finalists.size(); ++i) {
         trials += margins[i].wideTotal;
         if (!have || better(margins[i], best.margin)) {
-            best = {finalists[i], margins[i]};
+            best = {finalists[i], margins[i], effort};
             have = true;
         }
     }
     // Walk towards the centre of the winning region in finer steps while the margin grows.
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < options.refineRounds; ++round) {
         bool moved = false;
         const Swipe steps[] = {
             perturbed(best.swipe, -1.5f, 1, 0),        perturbed(best.swipe, 1.5f, 1, 0),
@@ -996,7 +1004,7 @@ std::optional<Pick> bestThrow(const std::string& scene, const std::vector<Swipe>
         for (size_t i = 0; i < tried.size(); ++i) {
             trials += stepMargins[i].wideTotal;
             if (better(stepMargins[i], best.margin)) {
-                best = {tried[i], stepMargins[i]};
+                best = {tried[i], stepMargins[i], effort};
                 moved = true;
             }
         }
@@ -1044,46 +1052,51 @@ std::vector<Candidate> cutTrials(const std::vector<Swipe>& before, const std::ve
     return out;
 }
 
-// The best cut after `before` that counts a check by itself.
+// The best cut after `before` that counts a check by itself. Every candidate is played (they
+// are few beside a throw's scan), so that `scan` knows how many count.
 std::optional<Pick> bestCut(const std::string& scene, const std::vector<Swipe>& before,
                             const std::vector<Swipe>& candidates, const SolverOptions& options,
-                            int& trials) {
+                            int& trials, MoveEffort& scan) {
+    scan = MoveEffort{true, static_cast<int>(candidates.size()), 0};
     if (candidates.empty()) return std::nullopt;
     const size_t index = before.size();
     Decision decision(scene, before, candidates.front(), options.play);
-    Plays plays(decision, cutTrials(before, candidates));
+    std::vector<PlayResult> played = decision.playAll(cutTrials(before, candidates));
+    trials += static_cast<int>(candidates.size());
     // The first cuts that count, up to the number measured.
     std::vector<Swipe> counting;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        ++trials;
-        if (!counted(plays[i], index)) continue;
-        counting.push_back(candidates[i]);
-        if (static_cast<int>(counting.size()) >= 2 * options.finalists) break;
+        if (!counted(played[i], index)) continue;
+        ++scan.wins;
+        if (static_cast<int>(counting.size()) < 2 * options.finalists)
+            counting.push_back(candidates[i]);
     }
     std::vector<Margin> margins = marginsAt(decision, before, counting, false);
     std::optional<Pick> best;
     for (size_t i = 0; i < counting.size(); ++i) {
         trials += margins[i].wideTotal;
-        if (!best || better(margins[i], best->margin)) best = Pick{counting[i], margins[i]};
+        if (!best || better(margins[i], best->margin)) best = Pick{counting[i], margins[i], scan};
     }
     return best;
 }
 
 // The cuts among `cuts` after `before` that settle (part a rope and leave the level to a throw),
-// in order, up to `most` of them; `trials` counts the cuts played to find them.
+// in order, up to `most` of them; every cut is played, so that `scan` knows how many settle.
 std::vector<Swipe> settlingCuts(const std::string& scene, const std::vector<Swipe>& before,
                                 const std::vector<Swipe>& cuts, size_t most,
-                                const PlayOptions& options, int& trials) {
+                                const PlayOptions& options, int& trials, MoveEffort& scan) {
+    scan = MoveEffort{true, static_cast<int>(cuts.size()), 0};
     std::vector<Swipe> out;
     if (cuts.empty()) return out;
     const size_t index = before.size();
     Decision decision(scene, before, cuts.front(), options);
-    Plays plays(decision, cutTrials(before, cuts));
-    for (size_t i = 0; i < cuts.size() && out.size() < most; ++i) {
-        ++trials;
-        const PlayResult& r = plays[i];
+    std::vector<PlayResult> played = decision.playAll(cutTrials(before, cuts));
+    trials += static_cast<int>(cuts.size());
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        const PlayResult& r = played[i];
         if (r.outcomes.size() <= index || r.outcomes[index] != ThrowOutcome::Settled) continue;
-        out.push_back(cuts[i]);
+        ++scan.wins;
+        if (out.size() < most) out.push_back(cuts[i]);
     }
     return out;
 }
@@ -1106,26 +1119,37 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
         const bool canThrow = ready.outcomes.size() == probe.size() &&
                               ready.outcomes.back() != ThrowOutcome::NotReady;
         std::optional<Pick> t;
-        if (canThrow) t = bestThrow(scene, solution.swipes, options, solution.trials);
+        MoveEffort throwScan;
+        if (canThrow) t = bestThrow(scene, solution.swipes, options, solution.trials, throwScan);
         if (t) {
             picks.push_back(*t);
         } else {
+            // A cut is looked for once every throw scanned for this check lost.
             if (cuts.empty()) cuts = cutCandidates(scene, po);
-            if (std::optional<Pick> c =
-                    bestCut(scene, solution.swipes, cuts, options, solution.trials)) {
+            MoveEffort cutScan;
+            std::optional<Pick> c =
+                bestCut(scene, solution.swipes, cuts, options, solution.trials, cutScan);
+            if (c) {
+                c->effort.throwsLost = throwScan.candidates;
                 picks.push_back(*c);
             } else {
                 // A cut that clears the way, then a throw that counts.
                 constexpr size_t kSettlingCutsTried = 4;
                 std::optional<Pick> bestPrep, bestAfter;
-                for (const Swipe& c : settlingCuts(scene, solution.swipes, cuts, kSettlingCutsTried,
-                                                   po, solution.trials)) {
+                MoveEffort settleScan;
+                const std::vector<Swipe> settling =
+                    settlingCuts(scene, solution.swipes, cuts, kSettlingCutsTried, po,
+                                 solution.trials, settleScan);
+                settleScan.throwsLost = throwScan.candidates;
+                for (const Swipe& c : settling) {
                     std::vector<Swipe> trial = solution.swipes;
                     trial.push_back(c);
-                    std::optional<Pick> t = bestThrow(scene, trial, options, solution.trials);
+                    MoveEffort afterScan;
+                    std::optional<Pick> t =
+                        bestThrow(scene, trial, options, solution.trials, afterScan);
                     if (t && (!bestAfter || better(t->margin, bestAfter->margin))) {
                         bestAfter = t;
-                        bestPrep = Pick{c, {}};
+                        bestPrep = Pick{c, {}, settleScan};
                     }
                 }
                 if (!bestPrep) return std::nullopt;
@@ -1145,6 +1169,7 @@ std::optional<Solution> solveLevel(const std::string& scene, const SolverOptions
                                measureMargin(scene, before, picks[i].swipe, po, true, after)};
             solution.throws.push_back(report);
             solution.swipes.push_back(picks[i].swipe);
+            solution.effort.push_back(picks[i].effort);
         }
         PlayResult r = play(scene, solution.swipes, po);
         if (!counted(r, solution.swipes.size() - 1)) return std::nullopt;
@@ -1368,6 +1393,214 @@ RandomThrows randomThrows(const std::string& scene, const std::vector<Swipe>& be
     for (const PlayResult& r : decision.playAll(throws)) {
         ++out.total;
         if (counted(r, before.size())) ++out.counted;
+    }
+    return out;
+}
+
+double expectedTries(int candidates, int wins) {
+    return (std::max(0, candidates) + 1.0) / (std::clamp(wins, 0, std::max(0, candidates)) + 1.0);
+}
+
+double searchEffort(const std::vector<MoveEffort>& moves) {
+    double sum = 0.0;
+    for (const MoveEffort& m : moves)
+        sum += expectedTries(m.candidates, m.wins);
+    return sum;
+}
+
+namespace {
+
+// Raised when the figures' file or what the search measures changes meaning: older files are
+// then stale.
+constexpr int kEffortFormat = 1;
+
+// Folders whose files other content files name by their bare name.
+constexpr const char* kNamedFolders[] = {"template", "record", "material", "anim"};
+
+std::optional<std::string> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A bare name such as "bottle", never a path.
+bool isBareName(const std::string& s) {
+    return !s.empty() && s.size() <= 128 && s[0] != '.' &&
+           s.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+void stringsOf(const nlohmann::json& j, std::vector<std::string>& out, int depth) {
+    if (depth > host::kMaxJsonDepth) return;
+    if (j.is_string())
+        out.push_back(j.get<std::string>());
+    else if (j.is_structured())
+        for (const nlohmann::json& v : j)
+            stringsOf(v, out, depth + 1);
+}
+
+double rounded4(double v) {
+    return std::round(v * 1e4) / 1e4;
+}
+
+// What the figures depend on besides the level's files.
+nlohmann::ordered_json searchSettings(const SolverOptions& o) {
+    nlohmann::ordered_json j;
+    j["format"] = kEffortFormat;
+    j["angles"] = {rounded4(o.minAngle), rounded4(o.maxAngle), rounded4(o.angleStep)};
+    j["lengths"] = {rounded4(o.minLength), rounded4(o.lengthRatio)};
+    j["delays"] = o.delays;
+    j["finalists"] = o.finalists;
+    j["refineRounds"] = o.refineRounds;
+    j["framesPerThrow"] = o.play.maxFramesPerThrow;
+    j["settleFrames"] = o.play.settleFrames;
+    return j;
+}
+
+} // namespace
+
+std::string searchEffortPath(const std::string& scene, const std::string& contentDir) {
+    return contentDir + "/solution/" + scene + ".search.json";
+}
+
+std::string levelContentKey(const std::string& scene, const std::string& contentDir) {
+    // Every file reached from the scene by name, each read once, keyed by its place in the
+    // content folder (the same on every machine).
+    std::map<std::string, std::optional<std::string>> files;
+    std::vector<std::string> pending{"scene/" + scene + ".scene"};
+    while (!pending.empty()) {
+        const std::string rel = pending.back();
+        pending.pop_back();
+        if (files.count(rel)) continue;
+        const std::string path = contentDir + "/" + rel;
+        std::optional<std::string> bytes = readBytes(path);
+        files[rel] = bytes;
+        if (!bytes) continue;
+        nlohmann::json doc;
+        try {
+            doc = host::readContentJson(path, rel);
+        } catch (const host::ContentError&) {
+            continue; // its bytes are in the key all the same
+        }
+        std::vector<std::string> names;
+        stringsOf(doc, names, 0);
+        for (const std::string& name : names) {
+            if (!isBareName(name)) continue;
+            for (const char* folder : kNamedFolders) {
+                std::string named = std::string(folder) + "/" + name + ".json";
+                if (!files.count(named) &&
+                    std::filesystem::is_regular_file(contentDir + "/" + named))
+                    pending.push_back(named);
+            }
+        }
+    }
+    // FNV-1a over the names, the sizes and the bytes.
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const std::string& bytes) {
+        for (unsigned char c : bytes) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const auto& [rel, bytes] : files) {
+        mix(rel);
+        mix(bytes ? std::to_string(bytes->size()) + ":" + *bytes : std::string("missing"));
+        mix(std::string(1, '\0'));
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+bool writeSearchEffort(const std::string& scene, const Solution& solution,
+                       const SolverOptions& options) {
+    const std::string& dir = options.play.contentDir;
+    nlohmann::ordered_json j;
+    j["level"] = scene;
+    j["content"] = levelContentKey(scene, dir);
+    j["search"] = searchSettings(options);
+    j["effort"] = std::round(searchEffort(solution.effort) * 100.0) / 100.0;
+    j["plays"] = solution.trials;
+    j["moves"] = nlohmann::ordered_json::array();
+    for (const MoveEffort& m : solution.effort) {
+        nlohmann::ordered_json move;
+        move["move"] = m.cut ? "cut" : "throw";
+        move["candidates"] = m.candidates;
+        move["wins"] = m.wins;
+        move["tries"] = std::round(expectedTries(m.candidates, m.wins) * 100.0) / 100.0;
+        if (m.throwsLost > 0) move["throwsLost"] = m.throwsLost;
+        j["moves"].push_back(move);
+    }
+    // Written beside its place and renamed, so that a reader never sees half a file.
+    const std::string path = searchEffortPath(scene, dir);
+    const std::string partial = path + ".partial";
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << j.dump(2) << "\n";
+        if (!out.flush()) {
+            std::error_code ec;
+            std::filesystem::remove(partial, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(partial, path, ec);
+    if (ec) std::filesystem::remove(partial, ec);
+    return !ec;
+}
+
+StoredEffort readSearchEffort(const std::string& scene, const SolverOptions& options) {
+    using State = StoredEffort::State;
+    StoredEffort out;
+    const std::string& dir = options.play.contentDir;
+    const std::string path = searchEffortPath(scene, dir);
+    if (!std::filesystem::exists(path)) return out;
+    auto unreadable = [&out](const std::string& why) {
+        out.state = State::Unreadable;
+        out.moves.clear();
+        out.why = why;
+        return out;
+    };
+    nlohmann::json j;
+    try {
+        j = host::readContentJson(path, "solution/" + scene + ".search.json");
+    } catch (const host::ContentError& e) {
+        return unreadable(e.message());
+    }
+    if (!j.is_object() || !j.contains("content") || !j["content"].is_string() ||
+        !j.contains("moves") || !j["moves"].is_array())
+        return unreadable("expected an object with \"content\" and \"moves\"");
+    for (const nlohmann::json& m : j["moves"]) {
+        if (!m.is_object() || !m.contains("candidates") || !m["candidates"].is_number_integer() ||
+            !m.contains("wins") || !m["wins"].is_number_integer())
+            return unreadable("a move without whole \"candidates\" and \"wins\"");
+        const int64_t n = m["candidates"].get<int64_t>(), w = m["wins"].get<int64_t>();
+        if (n < 1 || n > 10'000'000 || w < 0 || w > n)
+            return unreadable("a move's \"wins\" are not within 0..\"candidates\"");
+        MoveEffort e;
+        e.cut = m.contains("move") && m["move"].is_string() && m["move"] == "cut";
+        e.candidates = static_cast<int>(n);
+        e.wins = static_cast<int>(w);
+        if (auto lost = m.find("throwsLost"); lost != m.end() && lost->is_number_integer())
+            e.throwsLost =
+                static_cast<int>(std::clamp<int64_t>(lost->get<int64_t>(), 0, INT32_MAX));
+        out.moves.push_back(e);
+    }
+    if (out.moves.empty()) return unreadable("no moves");
+    if (auto p = j.find("plays"); p != j.end() && p->is_number_integer())
+        out.plays = static_cast<int>(std::clamp<int64_t>(p->get<int64_t>(), 0, INT32_MAX));
+    if (j["content"].get<std::string>() != levelContentKey(scene, dir)) {
+        out.state = State::Stale;
+        out.why = "the level's files changed since its search";
+    } else if (!j.contains("search") ||
+               j["search"] != nlohmann::json::parse(searchSettings(options).dump())) {
+        out.state = State::Stale;
+        out.why = "searched with other settings";
+    } else {
+        out.state = State::Fresh;
     }
     return out;
 }

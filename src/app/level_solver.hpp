@@ -111,8 +111,29 @@ struct SolverOptions {
     float minLength = 0.4f;    // world units; the longest is the throwable's lineLength
     float lengthRatio = 1.12f; // from one scanned length to the next
     std::vector<int> delays = {20, 60, 100, 140, 180, 220};
-    int finalists = 6; // the best-surrounded coarse wins whose close box is measured
+    int finalists = 6;    // the best-surrounded coarse wins whose close box is measured
+    int refineRounds = 6; // steps of the walk from the best finalist towards the region's centre
 };
+
+/// What finding one move of a solution cost the search: the candidates of the move's kind (throws
+/// or cuts) it scanned for the move, and how many of them did the move's job (earned the check; a
+/// cut that prepares a throw: parted a rope and left the level to it). A cut is searched only once
+/// the throws scanned for the same check all lost; they are kept apart, not among its candidates:
+/// how many throws and cuts the search tries is its own choice, not the level's.
+struct MoveEffort {
+    bool cut = false;
+    int candidates = 0;
+    int wins = 0;
+    int throwsLost = 0; // a cut: the throws scanned for the same check before it, none of which won
+};
+
+/// The number of candidates a search that tries `candidates` of them in random order expects
+/// to try up to and including its first win, when `wins` of them win: (N + 1) / (W + 1). Exact,
+/// with no sampling noise; from 1 (every candidate wins) to N + 1 (none does).
+double expectedTries(int candidates, int wins);
+
+/// A level's search effort: the expected tries of its moves, summed.
+double searchEffort(const std::vector<MoveEffort>& moves);
 
 struct ThrowReport {
     Swipe swipe;
@@ -122,6 +143,7 @@ struct ThrowReport {
 struct Solution {
     std::vector<Swipe> swipes;
     std::vector<ThrowReport> throws;
+    std::vector<MoveEffort> effort; // one a swipe
     std::vector<ScriptedEvent> events;
     int winFrame = 0;
     int trials = 0;
@@ -182,6 +204,36 @@ struct RandomThrows {
 };
 RandomThrows randomThrows(const std::string& scene, const std::vector<Swipe>& before, int samples,
                           uint64_t seed, const SolverOptions& options = {});
+
+/// The search effort of a level, kept beside its recorded solution in
+/// `<contentDir>/solution/<scene>.search.json` so that the report need not search again (the
+/// search costs minutes of processor time a level). The figures hold for the files the level
+/// was searched on and for the search's settings: the file keeps a key of both, and figures
+/// whose key no longer matches are stale, not shown as the level's.
+struct StoredEffort {
+    enum class State { Fresh, Missing, Stale, Unreadable };
+    State state = State::Missing;
+    std::vector<MoveEffort> moves; // as stored (also when stale)
+    int plays = 0;                 // plays the search made in all
+    std::string why;               // what is stale or unreadable
+    double total() const { return searchEffort(moves); }
+};
+
+std::string searchEffortPath(const std::string& scene, const std::string& contentDir);
+
+/// A key of everything a level's play reads from the content folder: its scene file and, found
+/// by name in it and in what they name in turn, templates, records, materials and animation
+/// clips (sprites and sounds change nothing that is played). Changes with any byte of them.
+std::string levelContentKey(const std::string& scene, const std::string& contentDir);
+
+/// Writes the search effort of `solution`, found for `scene` with `options`, beside the level's
+/// recorded solution (replacing the file whole). False when it cannot be written.
+bool writeSearchEffort(const std::string& scene, const Solution& solution,
+                       const SolverOptions& options);
+
+/// Reads what writeSearchEffort() wrote, and whether it still holds for the level's files and
+/// for `options`.
+StoredEffort readSearchEffort(const std::string& scene, const SolverOptions& options);
 
 /// The --input JSON of a list of events (pointer events in world units).
 std::string inputScriptJson(const std::vector<ScriptedEvent>& events);

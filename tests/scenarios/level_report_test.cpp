@@ -1,5 +1,6 @@
 // The level report: the random-throw share it measures, and the tool on a copy of the shipped
-// content, where a level that breaks a rule must fail the run and name what it broke.
+// content, where a level that breaks a rule must fail the run and name what it broke, and where
+// the search effort of each level is read from beside its recorded solution.
 
 #include <gtest/gtest.h>
 
@@ -58,16 +59,27 @@ TEST(RandomThrows, ACheckIsSampledAfterTheMovesBeforeIt) {
     EXPECT_EQ(tossaro::randomThrows("level36", {}, 40, 1, withJobs(4)).counted, 0);
 }
 
+// What becomes of level01's search effort figures after they were written (99 throws scanned,
+// 4 of them wins: an effort of 20).
+enum class Effort { Kept, Removed, ThrowableEdited };
+
 struct ReportCase {
     const char* name;
     const char* solution; // written over level01's recorded solution; nullptr: removed
     int exitCode;
     const char* says; // in the output
+    Effort effort = Effort::Kept;
+    const char* effortCell = "20"; // level01's effort column
 };
 
 const ReportCase kReportCases[] = {
     {"Recorded", "", 0, "won       won       won       won       won"},
     {"NoSolution", nullptr, 1, "[no recorded solution]"},
+    // A level searched long ago or never breaks no rule, but the report says which it is.
+    {"EffortMissing", "", 0, "search effort missing: level01", Effort::Removed, "missing"},
+    {"EffortStale", "", 0,
+     "search effort stale (the level's files changed since its search): level01",
+     Effort::ThrowableEdited, "stale"},
     // Straight up from the platform: the bottle comes back down on it and nothing counts.
     {"LostSolution",
      R"([{"frame":5,"type":"press","x":270,"y":480},{"frame":6,"type":"release","x":270,"y":480},
@@ -84,6 +96,16 @@ TEST_P(LevelReport, ExitsWithWhetherTheLevelKeepsTheRules) {
     const std::filesystem::path content = temp.path() / "content";
     std::filesystem::copy(TOSSARO_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
     const std::filesystem::path solution = content / "solution" / "level01.json";
+    tossaro::SolverOptions options;
+    options.play.contentDir = content.string();
+    tossaro::Solution searched;
+    searched.effort = {{false, 99, 4}};
+    ASSERT_TRUE(tossaro::writeSearchEffort("level01", searched, options));
+    if (c.effort == Effort::Removed)
+        std::filesystem::remove(tossaro::searchEffortPath("level01", content.string()));
+    if (c.effort == Effort::ThrowableEdited)
+        temp.write("content/template/bottle.json",
+                   testing_support::slurp((content / "template" / "bottle.json").string()) + "\n");
     if (!c.solution)
         std::filesystem::remove(solution);
     else if (*c.solution)
@@ -95,6 +117,11 @@ TEST_P(LevelReport, ExitsWithWhetherTheLevelKeepsTheRules) {
                                   "' --plot '" + plot + "' --table '" + table + "' level01");
     EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    // The row ends with the effort column and the props ("-": level01 has none).
+    const size_t row = r.output.find("  1 level01");
+    ASSERT_NE(row, std::string::npos) << r.output;
+    const std::string line = r.output.substr(row, r.output.find('\n', row) - row);
+    EXPECT_NE(line.find(std::string(" ") + c.effortCell + "  -"), std::string::npos) << line;
     EXPECT_NE(r.output.find("[1/1"), std::string::npos) << "no progress line\n" << r.output;
     // The table is also written to its file, and the plot is a PNG.
     EXPECT_NE(testing_support::slurp(table).find("level01"), std::string::npos);
