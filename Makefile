@@ -31,8 +31,9 @@ test: build-test build-fuzz build-level-report
 	./tests/web/run.sh $(JOBS)
 
 # The level report: every level's rules, margins and difficulty, and the difficulty plot.
-# `make test` measures the recorded solutions (the from-scratch search costs about 47 minutes of
-# processor time); `make level-report` searches too. Built optimised: the report plays tens of
+# `make test` measures the recorded solutions (the from-scratch search costs about 35 minutes of
+# processor time); `make level-report` searches too and rewrites each level's search effort file
+# (content/solution/<level>.search.json). Built optimised: the report plays tens of
 # thousands of throws, which the sanitizer build would take many times longer over.
 LEVEL_REPORT_ARGS ?=
 build-level-report: deps

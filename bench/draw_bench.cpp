@@ -4,8 +4,9 @@
 //                                 frame, against SDL opening a window of the same size, clearing
 //                                 and presenting it;
 //   headless 1-frame screenshot   the game binary run headless for one frame with --screenshot,
-//                                 against the same run without it (per level; CPU time of the
-//                                 process);
+//                                 against the same run without it (per level; processor time
+//                                 of the process, and its wall-clock time, since the picture
+//                                 is encoded on two threads);
 //   drawn frame 540x960           one screen of level01 drawn by the software renderer, against
 //                                 SDL's software renderer filling the same area with
 //                                 kReferenceLayers blended full-screen layers (CPU time of
@@ -163,15 +164,21 @@ std::string gameBinary() {
 // The game run as a player or a tool runs it, `tossaro --headless --scene X --frames 1`, with or
 // without --screenshot; the CPU time of the whole process (user and system), steadier than the
 // wall clock on a busy machine. Negative when it fails.
-double headlessRun(const std::string& scene, bool screenshot) {
+struct RunTimes {
+    double processor = -1.0; // user and system time of the process and its threads
+    double wall = -1.0;      // from the start to the end of the process
+};
+
+RunTimes headlessRun(const std::string& scene, bool screenshot) {
     static const std::string game = gameBinary();
-    if (game.empty()) return -1.0;
+    if (game.empty()) return {};
     std::string path = screenshotPath();
     std::vector<std::string> args = {game, "--headless", "--scene", scene, "--frames", "1"};
     if (screenshot) args.insert(args.end(), {"--screenshot", path});
     std::fflush(nullptr);
+    auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
-    if (pid < 0) return -1.0;
+    if (pid < 0) return {};
     if (pid == 0) {
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -184,27 +191,30 @@ double headlessRun(const std::string& scene, bool screenshot) {
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
+        return {};
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bool saved = !screenshot || std::filesystem::exists(path);
     std::filesystem::remove(path);
-    if (!saved) return -1.0;
+    if (!saved) return {};
     auto seconds = [](timeval t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), wall};
 }
 
 void timedRuns(benchmark::State& state, const std::string& name, const std::string& scene,
                bool screenshot) {
-    double total = 0.0;
+    double total = 0.0, wall = 0.0;
     for (auto _ : state) {
-        double seconds = headlessRun(scene, screenshot);
-        if (seconds < 0) {
+        RunTimes t = headlessRun(scene, screenshot);
+        if (t.processor < 0) {
             state.SkipWithError("the game binary did not run (is tossaro built beside bench/?)");
             break;
         }
-        state.SetIterationTime(seconds);
-        total += seconds;
+        state.SetIterationTime(t.processor);
+        total += t.processor;
+        wall += t.wall;
     }
     record(state, name, total);
+    record(state, "wall/" + name, wall);
 }
 
 // --- one drawn frame --------------------------------------------------------------------------
@@ -293,6 +303,8 @@ struct Table {
             std::string scene = level;
             row("headless 1-frame screenshot " + scene, seconds("shot/" + scene),
                 seconds("run/" + scene), "the run without it");
+            row("  the same, wall clock", seconds("wall/shot/" + scene),
+                seconds("wall/run/" + scene), "the run without it");
         }
         row("drawn frame 540x960", seconds("drawn/game"), seconds("drawn/bare"),
             std::to_string(kReferenceLayers) + " blended layers, software");

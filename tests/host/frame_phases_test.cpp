@@ -116,7 +116,8 @@ TEST_F(FramePhasesTest, EachHookRunsOnlyOnComponentsThatHaveItInCreationOrder) {
 
 // Components that are off leave the update list and come back at their place; a change made by
 // an update in the middle of the pass acts on that pass as it would on a list that kept them all:
-// one switched on behind the pass waits for the next frame, one ahead runs now, and none runs twice.
+// one switched on behind the pass waits for the next frame, one ahead runs now, and none runs
+// twice.
 TEST_F(FramePhasesTest, SwitchingComponentsDuringTheUpdatePassKeepsTheOrderAndRunsEachOnce) {
     GameObject* o = engine.createObject("o");
     auto* early = add<UpdateOnly>(o, "early");
@@ -145,14 +146,16 @@ TEST_F(FramePhasesTest, SwitchingComponentsDuringTheUpdatePassKeepsTheOrderAndRu
              child->setActive(true);
          },
          {"switcher:update", "late:update", "child:update"}},
-        {"off and on again in the same pass", [&] {
+        {"off and on again in the same pass",
+         [&] {
              late->setEnabled(false);
              late->setEnabled(true);
              early->setEnabled(false);
              early->setEnabled(true);
          },
          {"early:update", "switcher:update", "late:update", "child:update"}},
-        {"the object ahead switched off", [&] { child->setActive(false); },
+        {"the object ahead switched off",
+         [&] { child->setActive(false); },
          {"early:update", "switcher:update", "late:update"}},
         {"moved under the switcher's object while off, then on",
          [&] {

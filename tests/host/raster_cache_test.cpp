@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -214,16 +215,26 @@ TEST_F(RasterCacheTest, TheImageCacheDrawsFromAKeptEntry) {
         for (size_t i = 0; i < bytes / 4; ++i)
             f.write(reinterpret_cast<const char*>(&green), 4);
     }
-    {
+    // The corner pixel of the picture as a fresh image cache draws it (red, green, blue, alpha).
+    auto drawnCorner = [&] {
         host::ImageCache images(r);
         images.setDirectory(dir.str() + "/sprite");
         SDL_Texture* t = images.texture("pic", 80, 40);
-        ASSERT_NE(t, nullptr);
-        Uint8 red, green, blue, alpha;
-        SDL_GetRGBA(firstPixel(t), screen->format, &red, &green, &blue, &alpha);
-        EXPECT_EQ(green, 255);
-        EXPECT_EQ(red, 0);
-    }
+        SDL_Color c{};
+        if (t) SDL_GetRGBA(firstPixel(t), screen->format, &c.r, &c.g, &c.b, &c.a);
+        return std::make_pair(t != nullptr, c);
+    };
+    auto [drawn, kept] = drawnCorner();
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(kept.g, 255);
+    EXPECT_EQ(kept.r, 0);
+    // Cut short, the entries are found wanting only once their pixels are read: the picture is
+    // rasterised again (its corner is clear, not the kept green).
+    for (const fs::path& p : entries)
+        fs::resize_file(p, fs::file_size(p) - 4);
+    auto [redrawn, fresh] = drawnCorner();
+    ASSERT_TRUE(redrawn);
+    EXPECT_EQ(fresh.a, 0);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(screen);
     shared.setDirectory(was);

@@ -15,8 +15,8 @@
 #include <SDL_image.h>
 
 #include "host/compat.hpp"
-#include "host/draw/raster_cache.hpp"
 #include "host/draw/frame_cache.hpp"
+#include "host/draw/raster_cache.hpp"
 #include "host/log.hpp"
 
 namespace host {
@@ -37,22 +37,24 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+// No pixel of 4 bytes whose alpha bits (amask) are not all set.
+bool allOpaque(const void* pixels, int pitch, int width, int height, Uint32 amask) {
+    for (int y = 0; y < height; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) +
+                                                            static_cast<size_t>(y) * pitch);
+        for (int x = 0; x < width; ++x)
+            if ((row[x] & amask) != amask) return false;
+    }
+    return true;
+}
+
 // No pixel that is not fully opaque.
 bool allOpaque(SDL_Surface* s) {
     const SDL_PixelFormat* f = s->format;
     if (f->Amask == 0) return f->BytesPerPixel >= 2; // no alpha; palettes may have a colour key
     if (f->BytesPerPixel != 4 || SDL_HasColorKey(s)) return false;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-    bool all = true;
-    for (int y = 0; y < s->h && all; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
-                                                            static_cast<size_t>(y) * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-            if ((row[x] & f->Amask) != f->Amask) {
-                all = false;
-                break;
-            }
-    }
+    bool all = allOpaque(s->pixels, s->pitch, s->w, s->h, f->Amask);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     return all;
 }
@@ -331,6 +333,40 @@ std::vector<ImageCache*>& liveCaches() {
 
 ImageCache::ImageCache(SDL_Renderer* renderer) : renderer_(renderer) {
     liveCaches().push_back(this);
+    SDL_RendererInfo info{};
+    software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+SDL_Texture* ImageCache::svgTexture(const std::string& svg, int width, int height) {
+    // A software renderer's texture is plain memory: kept pixels are read straight into it
+    // instead of into a surface that is then copied (half the memory touched, one copy less).
+    RasterCache::Entry kept;
+    if (software_) kept = RasterCache::shared().open(svg, width, height);
+    if (kept) {
+        Uint32 amask = 0;
+        int bpp = 0;
+        Uint32 r, g, b;
+        SDL_PixelFormatEnumToMasks(kept.format(), &bpp, &r, &g, &b, &amask);
+        SDL_Texture* t = SDL_CreateTexture(renderer_, kept.format(), SDL_TEXTUREACCESS_STREAMING,
+                                           kept.width(), kept.height());
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+            bool ok = kept.read(pixels, pitch);
+            bool opaque =
+                ok && amask != 0 && allOpaque(pixels, pitch, kept.width(), kept.height(), amask);
+            SDL_UnlockTexture(t);
+            if (ok) {
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                if (opaque) opaque_.insert(t);
+                return t;
+            }
+        }
+        if (t) SDL_DestroyTexture(t); // never handed out
+    }
+    return toTexture(rasterise(svg, width, height));
 }
 
 SDL_Texture* ImageCache::toTexture(SDL_Surface* surface) {
@@ -566,13 +602,12 @@ SDL_Texture* ImageCache::rasterised(const std::string& name, Source& src, int wi
     auto key = std::make_pair(name, width);
     if (auto it = svgTextures_.find(key); it != svgTextures_.end()) return it->second;
     RasterSize size = rasterSize(src.size, width);
-    SDL_Surface* surface = rasterise(src.bytes, size.width, size.height);
-    if (!surface && !src.checked) {
+    SDL_Texture* t = svgTexture(src.bytes, size.width, size.height);
+    if (!t && !src.checked) {
         unreadable(name, src);
         return nullptr;
     }
     src.checked = true;
-    SDL_Texture* t = toTexture(surface);
     if (!t) log::warning("Sprite \"" + name + "\" could not be rasterised: " + SDL_GetError());
     svgTextures_[key] = t; // a failure is remembered too, so it is reported once
     return t;
@@ -632,8 +667,7 @@ ImageCache::Part ImageCache::texturePart(const std::string& name, float pixelWid
 
     SDL_Texture* t = nullptr;
     if (std::optional<std::string> doc = svgCropped(src.bytes, covers, x1 - x0, y1 - y0))
-        t = toTexture(
-            rasterise(*doc, static_cast<int>(x1 - x0), static_cast<int>(std::ceil(y1 - y0))));
+        t = svgTexture(*doc, static_cast<int>(x1 - x0), static_cast<int>(std::ceil(y1 - y0)));
     // A document that cannot be cut is drawn whole (which also tells whether it can be read at
     // all), and tried once.
     crops_[key] = t;

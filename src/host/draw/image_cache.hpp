@@ -126,7 +126,10 @@ private:
     std::map<std::pair<std::string, int>, SDL_Texture*> svgTextures_; // (name, raster width)
     std::map<CropKey, SDL_Texture*> crops_;
     std::set<SDL_Texture*> opaque_;
+    bool software_ = false; // the renderer draws into memory: a texture's pixels are at hand
     SDL_Texture* toTexture(SDL_Surface* surface);
+    /// The document rasterised within width x height as a texture; nullptr when it cannot be.
+    SDL_Texture* svgTexture(const std::string& svg, int width, int height);
 };
 
 } // namespace host

@@ -72,31 +72,52 @@ std::string RasterCache::entryName(std::string_view document, int width, int hei
     return name;
 }
 
-SDL_Surface* RasterCache::load(std::string_view document, int width, int height) {
-    if (dir_.empty() || width <= 0 || height <= 0) return nullptr;
+RasterCache::Entry::~Entry() {
+    if (file_) std::fclose(file_);
+}
+
+bool RasterCache::Entry::read(void* pixels, int pitch) {
+    if (!file_ || pitch < width_ * 4) return false;
+    bool ok = true;
+    for (int y = 0; y < height_ && ok; ++y)
+        ok = std::fread(static_cast<Uint8*>(pixels) + static_cast<size_t>(y) * pitch,
+                        static_cast<size_t>(width_) * 4, 1, file_) == 1;
+    ok = ok && std::fgetc(file_) == EOF; // nothing past the pixels: not some other file
+    std::fclose(file_);
+    file_ = nullptr;
+    return ok;
+}
+
+RasterCache::Entry RasterCache::open(std::string_view document, int width, int height) {
+    Entry e;
+    if (dir_.empty() || width <= 0 || height <= 0) return e;
     fs::path path = fs::path(dir_) / entryName(document, width, height);
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
+    if (!f) return e;
     Header h{};
-    SDL_Surface* s = nullptr;
     bool ok = std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, kMagic, 4) == 0 &&
               h.width >= 1 && h.height >= 1 && h.width <= static_cast<std::uint32_t>(width) &&
-              h.height <= static_cast<std::uint32_t>(height) &&
-              SDL_BYTESPERPIXEL(h.format) == 4 && h.pitch == h.width * 4;
-    if (ok)
-        s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(h.width),
-                                           static_cast<int>(h.height), 32, h.format);
-    if (s) {
-        for (int y = 0; y < s->h && ok; ++y)
-            ok = std::fread(static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
-                            h.pitch, 1, f) == 1;
-        ok = ok && std::fgetc(f) == EOF; // nothing past the pixels: not some other file
-        if (!ok) {
-            SDL_FreeSurface(s);
-            s = nullptr;
-        }
+              h.height <= static_cast<std::uint32_t>(height) && SDL_BYTESPERPIXEL(h.format) == 4 &&
+              h.pitch == h.width * 4;
+    if (!ok) {
+        std::fclose(f);
+        return e;
     }
-    std::fclose(f);
+    e.file_ = f;
+    e.width_ = static_cast<int>(h.width);
+    e.height_ = static_cast<int>(h.height);
+    e.format_ = h.format;
+    return e;
+}
+
+SDL_Surface* RasterCache::load(std::string_view document, int width, int height) {
+    Entry e = open(document, width, height);
+    if (!e) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, e.width(), e.height(), 32, e.format());
+    if (s && !e.read(s->pixels, s->pitch)) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+    }
     return s;
 }
 

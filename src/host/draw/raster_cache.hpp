@@ -11,8 +11,10 @@
 // The folder is kept under kMaxBytes by dropping the entries least recently written.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct SDL_Surface;
 
@@ -34,6 +36,40 @@ public:
     void setDirectory(std::string dir);
     const std::string& directory() const { return dir_; }
 
+    /// An entry opened for reading: its size and pixel format are known before its pixels are
+    /// read, so that they can go straight where they are wanted.
+    class Entry {
+    public:
+        Entry() = default;
+        Entry(Entry&& o) noexcept
+            : file_(std::exchange(o.file_, nullptr)), width_(o.width_), height_(o.height_),
+              format_(o.format_) {}
+        Entry& operator=(Entry&& o) noexcept {
+            std::swap(file_, o.file_);
+            width_ = o.width_;
+            height_ = o.height_;
+            format_ = o.format_;
+            return *this;
+        }
+        ~Entry();
+        explicit operator bool() const { return file_ != nullptr; }
+        int width() const { return width_; }
+        int height() const { return height_; }
+        std::uint32_t format() const { return format_; } // an SDL_PixelFormatEnum of 4 bytes
+        /// Reads the pixels into rows of `pitch` bytes (at least width * 4), once; false when
+        /// the entry turns out short or longer than its pixels.
+        bool read(void* pixels, int pitch);
+
+    private:
+        friend class RasterCache;
+        std::FILE* file_ = nullptr;
+        int width_ = 0, height_ = 0;
+        std::uint32_t format_ = 0;
+    };
+
+    /// The entry stored for this document rasterised within width x height; empty when there
+    /// is none whose header fits.
+    Entry open(std::string_view document, int width, int height);
     /// The surface stored for this document rasterised within width x height; nullptr when
     /// there is none (or it cannot be read). The caller owns it.
     SDL_Surface* load(std::string_view document, int width, int height);

@@ -200,10 +200,9 @@ void Engine::UpdateList::append(Component& c) {
 
 void Engine::UpdateList::rejoin(Component& c) {
     if (c.*listed) return;
-    auto at = std::upper_bound(items.begin(), items.end(), c.creationOrder_,
-                               [](uint64_t order, const Component* o) {
-                                   return order < o->creationOrder_;
-                               });
+    auto at = std::upper_bound(
+        items.begin(), items.end(), c.creationOrder_,
+        [](uint64_t order, const Component* o) { return order < o->creationOrder_; });
     size_t index = static_cast<size_t>(at - items.begin());
     items.insert(at, &c);
     c.*listed = true;
@@ -220,8 +219,7 @@ template <class Pred> void Engine::UpdateList::eraseIf(Pred pred) {
 
 // Calls `hook` on every component of `list` that runs this frame, in creation order; then drops
 // those whose class lacks the hook (`lacks`) and those switched off.
-template <class Hook>
-void Engine::runPhase(UpdateList& list, bool Component::*lacks, Hook hook) {
+template <class Hook> void Engine::runPhase(UpdateList& list, bool Component::*lacks, Hook hook) {
     bool shed = false;
     // The pass visits the components that existed when it began; later ones start next frame.
     const uint64_t bound = nextCreationOrder_;
