@@ -67,6 +67,22 @@ TEST_F(RasterCacheTest, AKeptSurfaceComesBackForTheSameDocumentAndSizeOnly) {
     EXPECT_EQ(pixelsOf(kept), pixelsOf(fresh));
     SDL_FreeSurface(kept);
 
+    // SDL_image can round the fitted size up by a pixel (361 x 62 for 360 x 65): such a raster
+    // is used; one larger still is not.
+    for (int over : {1, 2}) {
+        SDL_Surface* wider =
+            SDL_CreateRGBSurfaceWithFormat(0, 80 + over, 40 + over, 32, fresh->format->format);
+        ASSERT_NE(wider, nullptr);
+        cache.store(kDoc, 80, 40, wider);
+        SDL_Surface* back = cache.load(kDoc, 80, 40);
+        EXPECT_EQ(back != nullptr, over == 1) << over << " pixel(s) over";
+        if (back) {
+            EXPECT_EQ(back->w, 81);
+        }
+        SDL_FreeSurface(back);
+        SDL_FreeSurface(wider);
+    }
+
     // Another size, or the document edited by one byte, is another entry.
     EXPECT_EQ(cache.load(kDoc, 81, 40), nullptr);
     std::string edited = kDoc;

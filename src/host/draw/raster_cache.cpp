@@ -95,10 +95,12 @@ RasterCache::Entry RasterCache::open(std::string_view document, int width, int h
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return e;
     Header h{};
+    // SDL_image rounds the size it fits a document to, so a raster can be a pixel wider or
+    // taller than asked (361 x 62 for 360 x 65); anything larger is some other file.
     bool ok = std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, kMagic, 4) == 0 &&
-              h.width >= 1 && h.height >= 1 && h.width <= static_cast<std::uint32_t>(width) &&
-              h.height <= static_cast<std::uint32_t>(height) && SDL_BYTESPERPIXEL(h.format) == 4 &&
-              h.pitch == h.width * 4;
+              h.width >= 1 && h.height >= 1 && h.width <= static_cast<std::uint32_t>(width) + 1 &&
+              h.height <= static_cast<std::uint32_t>(height) + 1 &&
+              SDL_BYTESPERPIXEL(h.format) == 4 && h.pitch == h.width * 4;
     if (!ok) {
         std::fclose(f);
         return e;
