@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include "box2d_clone.hpp"
 #include "host/content/type_registry.hpp"
 #include "host/loop/engine.hpp"
 #include "host/physics/components.hpp"
@@ -24,6 +25,7 @@
 
 namespace {
 
+using bench::cloneWorld;
 namespace fs = std::filesystem;
 using WallClock = std::chrono::steady_clock;
 
@@ -69,7 +71,8 @@ std::string sceneJson(int bodies, bool inside) {
              ", " + std::to_string(y) +
              R"(], "components": [{"type": "Rigidbody", "mass": 1, "gravityScale": 0, )"
              R"("velocity": [0, )" +
-             std::to_string(inside ? 0.0f : -kSinkSpeed) + "]}, "
+             std::to_string(inside ? 0.0f : -kSinkSpeed) +
+             "]}, "
              R"({"type": "CircleCollider", "radius": )" +
              std::to_string(kRadius) + "}]}";
     }
@@ -132,57 +135,13 @@ std::unique_ptr<host::Engine> engineWith(int scene) {
 class RecordingListener final : public b2ContactListener {
 public:
     std::vector<std::pair<b2Fixture*, b2Fixture*>> begun, ended;
-    void BeginContact(b2Contact* c) override { begun.emplace_back(c->GetFixtureA(), c->GetFixtureB()); }
-    void EndContact(b2Contact* c) override { ended.emplace_back(c->GetFixtureA(), c->GetFixtureB()); }
-};
-
-/// A bare world with a copy of the bodies and fixtures of `from`, oldest first as in `from`.
-std::unique_ptr<b2World> cloneWorld(b2World& from) {
-    auto to = std::make_unique<b2World>(from.GetGravity());
-    to->SetAllowSleeping(from.GetAllowSleeping());
-    to->SetWarmStarting(from.GetWarmStarting());
-    to->SetContinuousPhysics(from.GetContinuousPhysics());
-    to->SetSubStepping(from.GetSubStepping());
-    std::vector<b2Body*> bodies;
-    for (b2Body* b = from.GetBodyList(); b; b = b->GetNext())
-        bodies.insert(bodies.begin(), b);
-    for (b2Body* b : bodies) {
-        b2BodyDef bd;
-        bd.type = b->GetType();
-        bd.position = b->GetPosition();
-        bd.angle = b->GetAngle();
-        bd.awake = b->IsAwake();
-        bd.allowSleep = b->IsSleepingAllowed();
-        bd.gravityScale = b->GetGravityScale();
-        bd.linearDamping = b->GetLinearDamping();
-        bd.angularDamping = b->GetAngularDamping();
-        bd.fixedRotation = b->IsFixedRotation();
-        bd.bullet = b->IsBullet();
-        bd.enabled = b->IsEnabled();
-        b2Body* c = to->CreateBody(&bd);
-        std::vector<b2Fixture*> fixtures;
-        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
-            fixtures.insert(fixtures.begin(), f);
-        for (b2Fixture* f : fixtures) {
-            b2FixtureDef fd;
-            fd.shape = f->GetShape();
-            fd.friction = f->GetFriction();
-            fd.restitution = f->GetRestitution();
-            fd.isSensor = f->IsSensor();
-            fd.filter = f->GetFilterData();
-            c->CreateFixture(&fd);
-        }
-        if (bd.type == b2_dynamicBody) {
-            b2MassData md;
-            b->GetMassData(&md);
-            c->SetMassData(&md);
-        }
-        c->SetLinearVelocity(b->GetLinearVelocity());
-        c->SetAngularVelocity(b->GetAngularVelocity());
+    void BeginContact(b2Contact* c) override {
+        begun.emplace_back(c->GetFixtureA(), c->GetFixtureB());
     }
-    to->Step(0.0f, 8, 3); // finds the pairs the source already has, untimed
-    return to;
-}
+    void EndContact(b2Contact* c) override {
+        ended.emplace_back(c->GetFixtureA(), c->GetFixtureB());
+    }
+};
 
 // Figures for the table at exit, in µs; negative: did not run.
 double engineEnterUs[2] = {-1, -1}, rawEnterUs[2] = {-1, -1};
@@ -316,7 +275,8 @@ struct Table {
             return;
         std::printf("\nContacts (per frame of %.0f ms; the area hears every enter):\n",
                     1e3 * kFrameSeconds);
-        const char* names[2] = {"1000 bodies entering one trigger", "10 bodies entering one trigger"};
+        const char* names[2] = {"1000 bodies entering one trigger",
+                                "10 bodies entering one trigger"};
         for (int i = 0; i < 2; ++i)
             if (engineEnterUs[i] > 0 && rawEnterUs[i] > 0)
                 std::printf("  %-34s engine %8.2f us per frame   raw Box2D, recording listener "
@@ -343,7 +303,8 @@ struct Registration {
     Registration() {
         for (int bodies : {10, 1000}) {
             std::string n = std::to_string(bodies);
-            benchmark::RegisterBenchmark(("BM_EngineTriggerEnter/" + n).c_str(), engineEnter, bodies)
+            benchmark::RegisterBenchmark(("BM_EngineTriggerEnter/" + n).c_str(), engineEnter,
+                                         bodies)
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("BM_RawBox2dTriggerEnter/" + n).c_str(), rawEnter, bodies)
