@@ -25,8 +25,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/child_pool.hpp"
 #include "app/level_solver.hpp"
 #include "app/session.hpp"
 #include "host/draw/text_cache.hpp"
@@ -566,28 +565,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "level_report: %zu levels, %u at a time, %d random throws each%s\n",
                  scenes.size(), together, gConfig.samples,
                  gConfig.recordedOnly ? ", recorded solutions only (no search)" : "");
-    struct Child {
-        std::string scene;
-        int pipe = -1;
-        std::string bytes;
-    };
-    std::map<pid_t, Child> running;
     std::map<std::string, json> done;
-    size_t next = 0;
     const auto started = std::chrono::steady_clock::now();
-    auto collect = [&] {
-        int status = 0;
-        pid_t pid = wait(&status);
-        auto it = running.find(pid);
-        if (it == running.end()) return;
-        Child& c = it->second;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(c.pipe, buf, sizeof buf)) > 0)
-            c.bytes.append(buf, static_cast<size_t>(n));
-        close(c.pipe);
-        json r = json::parse(c.bytes, nullptr, false);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || r.is_discarded()) {
+    auto work = [&](const std::string& scene) {
+        return tossaro::ChildResult{measureLevel(scene, paths[scene]).dump(), true};
+    };
+    // A report is a line of JSON, far below a pipe's buffer.
+    auto collect = [&](const std::string& scene, tossaro::ChildResult c) {
+        json r = json::parse(c.output, nullptr, false);
+        if (!c.ok || r.is_discarded()) {
             r = json{{"throwable", "?"},
                      {"checks", 0},
                      {"props", json::array()},
@@ -603,42 +589,13 @@ int main(int argc, char** argv) {
                      {"problems", {"its measuring process failed"}}};
         }
         const bool broken = !r["problems"].empty();
-        done[c.scene] = std::move(r);
+        done[scene] = std::move(r);
         std::fprintf(
             stderr, "[%zu/%zu %5.0f s] %-8s %s\n", done.size(), scenes.size(),
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-            c.scene.c_str(), broken ? "BREAKS A RULE" : "ok");
-        running.erase(it);
+            scene.c_str(), broken ? "BREAKS A RULE" : "ok");
     };
-    while (next < scenes.size() || !running.empty()) {
-        if (next < scenes.size() && running.size() < together) {
-            int fds[2];
-            if (pipe(fds) != 0) return 2;
-            const std::string& scene = scenes[next++];
-            std::fflush(nullptr);
-            pid_t pid = fork();
-            if (pid < 0) return 2;
-            if (pid == 0) {
-                close(fds[0]);
-                for (auto& [p, c] : running)
-                    close(c.pipe);
-                std::string bytes = measureLevel(scene, paths[scene]).dump();
-                size_t written = 0;
-                while (written < bytes.size()) {
-                    ssize_t w = write(fds[1], bytes.data() + written, bytes.size() - written);
-                    if (w <= 0) std::_Exit(1);
-                    written += static_cast<size_t>(w);
-                }
-                close(fds[1]);
-                std::_Exit(0);
-            }
-            close(fds[1]);
-            running[pid] = {scene, fds[0], {}};
-            continue;
-        }
-        // A report is a line of JSON, far below a pipe's buffer: the parent may read it late.
-        collect();
-    }
+    if (!tossaro::runInChildren(scenes, together, work, collect)) return 2;
 
     std::vector<json> rows;
     std::string table = tableHeader();

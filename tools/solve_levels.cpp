@@ -21,9 +21,6 @@
 // forks its candidates' plays, up to one per core.
 // Exit code 1 when a level is unsolved, unfair (see isFair) or lost after a miss.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +31,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/child_pool.hpp"
 #include "app/level_solver.hpp"
 #include "app/session.hpp"
 
@@ -231,53 +229,20 @@ int main(int argc, char** argv) {
     std::printf("level    #  angle  drag press  close wide  angle win   drag win   press win"
                 "  | after a miss\n");
     std::fflush(stdout);
-    // One child per level; each hands its report back through a pipe.
-    struct Child {
-        std::string scene;
-        int pipe = -1;
-    };
-    std::map<pid_t, Child> running;
+    // One child per level; each hands its report back through a pipe (a few lines).
     std::map<std::string, Report> done;
-    size_t next = 0;
-    auto collect = [&] {
-        int status = 0;
-        pid_t pid = wait(&status);
-        auto it = running.find(pid);
-        if (it == running.end()) return;
-        Report r;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(it->second.pipe, buf, sizeof buf)) > 0)
-            r.text.append(buf, static_cast<size_t>(n));
-        close(it->second.pipe);
-        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (r.text.empty()) r.text = it->second.scene + ": the solver process failed\n";
+    auto work = [&](const std::string& scene) {
+        Report r = runLevel(scene, checkOnly);
+        return tossaro::ChildResult{r.text, r.ok};
+    };
+    auto collect = [&](const std::string& scene, tossaro::ChildResult c) {
+        Report r{c.output, c.ok};
+        if (r.text.empty()) r.text = scene + ": the solver process failed\n";
         std::fputs(r.text.c_str(), stdout);
         std::fflush(stdout);
-        done[it->second.scene] = r;
-        running.erase(it);
+        done[scene] = r;
     };
-    while (next < scenes.size() || !running.empty()) {
-        if (next < scenes.size() && running.size() < jobs) {
-            int fds[2];
-            if (pipe(fds) != 0) return 2;
-            const std::string& scene = scenes[next++];
-            pid_t pid = fork();
-            if (pid == 0) {
-                close(fds[0]);
-                Report r = runLevel(scene, checkOnly);
-                // Reports are a few lines: far below a pipe's buffer, so the parent may read late.
-                ssize_t ignored = write(fds[1], r.text.data(), r.text.size());
-                (void)ignored;
-                close(fds[1]);
-                std::_Exit(r.ok ? 0 : 1);
-            }
-            close(fds[1]);
-            running[pid] = {scene, fds[0]};
-            continue;
-        }
-        collect();
-    }
+    if (!tossaro::runInChildren(scenes, static_cast<unsigned>(jobs), work, collect)) return 2;
 
     std::printf("\n");
     int failed = 0;

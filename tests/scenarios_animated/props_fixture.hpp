@@ -145,9 +145,7 @@ struct Content {
         host::types().component<ResetSpy>("ResetSpy");
         c.gameTemplate("main_camera").gameTemplate("audio_manager").gameTemplate("platform");
         c.gameTemplate("floor").gameTemplate("bottle");
-        for (const char* clip :
-             {"swipe", "collision1", "collision2", "collision3", "ss", "win", "knife", "bgm"})
-            c.sound(clip);
+        c.gameSounds();
         c.record("Common", R"({"type": "Common", "levels": [false, false, false, false, false,
             false, false, false], "soundOn": false, "VibrateOn": false})");
         c.templ("coin", R"({"name": "Coin", "rotation": 30, "components": [

@@ -45,9 +45,7 @@ struct Content {
     Content() {
         c.gameTemplate("main_camera").gameTemplate("audio_manager").gameTemplate("platform");
         c.gameTemplate("floor");
-        for (const char* clip :
-             {"swipe", "collision1", "collision2", "collision3", "ss", "win", "knife", "bgm"})
-            c.sound(clip);
+        c.gameSounds();
         c.record("Common", R"({"type": "Common", "levels": [false, false, false, false, false],
             "soundOn": true, "VibrateOn": true})");
         // The bottle's and bacon's formula: throwForce × drag + baseForce.

@@ -54,6 +54,13 @@ ContentFixture& ContentFixture::sound(const std::string& name) {
     return *this;
 }
 
+ContentFixture& ContentFixture::gameSounds() {
+    for (const char* clip :
+         {"swipe", "collision1", "collision2", "collision3", "ss", "win", "knife", "bgm"})
+        sound(clip);
+    return *this;
+}
+
 ContentFixture& ContentFixture::gameTemplate(const std::string& name) {
     copyFrom("template/" + name + ".json",
              temp_.path() / "content" / "template" / (name + ".json"));

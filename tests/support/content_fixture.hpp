@@ -20,6 +20,8 @@ public:
     ContentFixture& anim(const std::string& name, const std::string& json);
     /// Copies content/sound/<name>.wav from the game's content.
     ContentFixture& sound(const std::string& name);
+    /// Copies every clip the game's audio manager and throwables play.
+    ContentFixture& gameSounds();
     /// Copies a template or record of the game's content unchanged.
     ContentFixture& gameTemplate(const std::string& name);
     ContentFixture& gameRecord(const std::string& name);
