@@ -27,6 +27,7 @@
 #include "app/session.hpp"
 #include "game/game_manager.hpp"
 #include "host/content/content_library.hpp"
+#include "host/fnv1a.hpp"
 #include "host/physics/components.hpp"
 #include "knife/knife.hpp"
 #include "throwing/drag_object.hpp"
@@ -1495,18 +1496,13 @@ std::string levelContentKey(const std::string& scene, const std::string& content
             }
         }
     }
-    // FNV-1a over the names, the sizes and the bytes.
-    uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](const std::string& bytes) {
-        for (unsigned char c : bytes) {
-            h ^= c;
-            h *= 1099511628211ull;
-        }
-    };
+    // Over the names, the sizes and the bytes.
+    uint64_t h = host::kFnv1aStart;
     for (const auto& [rel, bytes] : files) {
-        mix(rel);
-        mix(bytes ? std::to_string(bytes->size()) + ":" + *bytes : std::string("missing"));
-        mix(std::string(1, '\0'));
+        h = host::fnv1a(rel, h);
+        h = host::fnv1a(
+            bytes ? std::to_string(bytes->size()) + ":" + *bytes : std::string("missing"), h);
+        h = host::fnv1a(std::string_view("\0", 1), h);
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/fnv1a.hpp"
+
 namespace host {
 
 namespace {
 
-std::uint64_t gGeneration = 0;      // textures freed so far
-FrameCache* gRecording = nullptr;   // the cache recording now, if any
+std::uint64_t gGeneration = 0;    // textures freed so far
+FrameCache* gRecording = nullptr; // the cache recording now, if any
 SDL_Renderer* gRecordingFor = nullptr;
-
-std::uint64_t mix(std::uint64_t h, const void* data, size_t bytes) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < bytes; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 bool sameColour(SDL_Color a, SDL_Color b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
@@ -103,12 +96,11 @@ void FrameCache::record(SDL_Texture* texture, const SDL_Vertex* vertices, int co
     c.indexCount = indices && indexCount > 0 ? static_cast<std::uint32_t>(indexCount) : 0;
     vertices_.insert(vertices_.end(), vertices, vertices + count);
     if (c.indexCount) indices_.insert(indices_.end(), indices, indices + indexCount);
-    std::uint64_t h = 14695981039346656037ull;
-    h = mix(h, &texture, sizeof texture);
-    h = mix(h, &c.blend, sizeof c.blend);
-    h = mix(h, vertices, sizeof(SDL_Vertex) * static_cast<size_t>(count));
-    h = mix(h, &c.indexCount, sizeof c.indexCount);
-    if (c.indexCount) h = mix(h, indices, sizeof(int) * c.indexCount);
+    std::uint64_t h = fnv1a(&texture, sizeof texture);
+    h = fnv1a(&c.blend, sizeof c.blend, h);
+    h = fnv1a(vertices, sizeof(SDL_Vertex) * static_cast<size_t>(count), h);
+    h = fnv1a(&c.indexCount, sizeof c.indexCount, h);
+    if (c.indexCount) h = fnv1a(indices, sizeof(int) * c.indexCount, h);
     c.hash = h;
     // Where its pixels can be; a vertex that is not a number could put them anywhere.
     const float inf = INFINITY;
@@ -134,10 +126,9 @@ void FrameCache::replay(const Call& c) {
         SDL_GetRenderDrawBlendMode(renderer_, &was);
         SDL_SetRenderDrawBlendMode(renderer_, c.blend);
     }
-    SDL_RenderGeometry(renderer_, c.texture, vertices_.data() + c.firstVertex,
-                       static_cast<int>(c.vertexCount),
-                       c.indexCount ? indices_.data() + c.firstIndex : nullptr,
-                       static_cast<int>(c.indexCount));
+    SDL_RenderGeometry(
+        renderer_, c.texture, vertices_.data() + c.firstVertex, static_cast<int>(c.vertexCount),
+        c.indexCount ? indices_.data() + c.firstIndex : nullptr, static_cast<int>(c.indexCount));
     if (c.texture)
         SDL_SetTextureBlendMode(c.texture, was);
     else

@@ -12,6 +12,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include "host/fnv1a.hpp"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -26,15 +28,6 @@ struct Header {
     char magic[4];
     std::uint32_t width, height, format, pitch;
 };
-
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 std::string envOr(const char* name, bool& set) {
     const char* v = std::getenv(name);
