@@ -84,6 +84,9 @@ public:
     bool shownVibrateOn = true, shownSoundOn = true, shownAssistOn = false, shownKnown = false;
     /// The switches' pictures, found at the first Toggle (looked up every frame otherwise).
     host::Ref<host::Image> vibrateImage, soundImage, assistImage;
+    /// What the pictures show since the last Toggle that set them: an unchanged frame leaves
+    /// them alone instead of comparing their names.
+    bool drawnVibrateOn = false, drawnSoundOn = false, drawnAssistOn = false, drawnKnown = false;
     /// The level has a rope cutter (it says so on its first frame). A swipe then throws only
     /// when it begins on the waiting throwable; anywhere else it is the cutter's.
     bool cutterPresent = false;

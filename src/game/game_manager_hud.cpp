@@ -165,9 +165,27 @@ void GameManager::Toggle() {
         shownAssistOn = commonData->assistOn;
         shownKnown = true;
     }
+    const bool assistPictures = !ui->AssistOn.empty() && !ui->AssistOff.empty();
+    // Skipped only while every picture is still there to have kept what it was given.
+    auto kept = [](const host::Ref<host::Button>& button, const host::Ref<host::Image>& image) {
+        return !button || (image && &image->gameObject() == &button->gameObject());
+    };
+    bool same = drawnKnown && drawnVibrateOn == shownVibrateOn && drawnSoundOn == shownSoundOn &&
+                drawnAssistOn == shownAssistOn && kept(ui->Vibrate, vibrateImage) &&
+                kept(ui->Sound, soundImage) && (!assistPictures || kept(ui->Assist, assistImage));
+    drawnVibrateOn = shownVibrateOn;
+    drawnSoundOn = shownSoundOn;
+    drawnAssistOn = shownAssistOn;
+    drawnKnown = true;
+    if (same) {
+        shownVibrateOn = commonData->VibrateOn;
+        shownSoundOn = commonData->soundOn;
+        shownAssistOn = commonData->assistOn;
+        return;
+    }
     show(ui->Vibrate, vibrateImage, shownVibrateOn ? ui->VibreteOn : ui->VibreteOff);
     show(ui->Sound, soundImage, shownSoundOn ? ui->SoundOn : ui->SoundOff);
-    if (!ui->AssistOn.empty() && !ui->AssistOff.empty())
+    if (assistPictures)
         show(ui->Assist, assistImage, shownAssistOn ? ui->AssistOn : ui->AssistOff);
     shownVibrateOn = commonData->VibrateOn;
     shownSoundOn = commonData->soundOn;

@@ -522,6 +522,7 @@ GameObject* SceneBuilder::buildObject(const json& j, GameObject* parent, Staging
             std::unique_ptr<Component> c = type->make();
             c->typeName_ = typeName;
             c->owner_ = obj;
+            c->engine_ = &obj->engine();
             if (cj.contains("enabled")) {
                 if (!cj.at("enabled").is_boolean())
                     throw ContentError(file,

@@ -259,12 +259,6 @@ void Engine::runFixedSteps(int steps) {
 
 namespace {
 
-Collider* colliderFromUser(uint64_t user) {
-    Object* o = detail::lookupHandle(static_cast<uint32_t>(user >> 32),
-                                     static_cast<uint32_t>(user & 0xffffffffu));
-    return dynamic_cast<Collider*>(o);
-}
-
 // The collider's object, and its rigidbody's when that is another.
 struct ContactTargets {
     Ref<GameObject> objects[2];
@@ -325,8 +319,8 @@ void Engine::deliverRemovalExits() {
 
 void Engine::deliverContact(const physics::ContactEvent& ev) {
     using Kind = physics::ContactEvent::Kind;
-    Ref<Collider> a(colliderFromUser(ev.userA));
-    Ref<Collider> b(colliderFromUser(ev.userB));
+    Ref<Collider> a(colliderOfUserData(ev.userA));
+    Ref<Collider> b(colliderOfUserData(ev.userB));
     if (!a || !b) return;
     auto deliver = [&](Ref<Collider> self, Ref<Collider> other, Vec2 normal) {
         if (!self || !other) return;
@@ -334,6 +328,10 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
         for (int t = 0; t < targets.count; ++t) {
             GameObject* obj = targets.objects[t].get();
             if (!obj || obj->destroyRequested_ || !obj->activeInHierarchy()) continue;
+            if (ev.kind == Kind::TriggerStay &&
+                std::all_of(obj->components().begin(), obj->components().end(),
+                            [](const auto& c) { return c->lacksTriggerStay_; }))
+                continue;
             // A handler can end other pairs and so deliver contacts inside this one: each depth
             // has a list of its own (a deque keeps the outer ones in place).
             if (contactScratch_.size() <= contactDepth_) contactScratch_.emplace_back();
@@ -356,7 +354,7 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
                     c->onTriggerEnter(*o);
                     break;
                 case Kind::TriggerStay:
-                    c->onTriggerStay(*o);
+                    if (!c->lacksTriggerStay_) c->onTriggerStay(*o);
                     break;
                 case Kind::TriggerExit:
                     c->onTriggerExit(*o);
@@ -725,10 +723,7 @@ void Engine::dontDestroyOnLoad(GameObject* object) {
     root->persistent_ = true;
 }
 
-void Engine::flushDestroys() {
-    if (flushing_ ||
-        (destroyQueue_.empty() && componentDestroyQueue_.empty() && !physics_->hasRemovalEvents()))
-        return;
+void Engine::flushPending() {
     flushing_ = true;
     std::vector<GameObject*> dead;
     // Components removed on their own; freed at the end, like the objects.

@@ -252,7 +252,13 @@ private:
     void runLateFrame();
     void resumeSequences();
     void compactSequences();
-    void flushDestroys();
+    // Runs after every hook that may destroy something, so the nothing-to-do case is inline.
+    void flushDestroys() {
+        if (!flushing_ && (!destroyQueue_.empty() || !componentDestroyQueue_.empty() ||
+                           physics_->hasRemovalEvents()))
+            flushPending();
+    }
+    void flushPending();
     void destroyNow(GameObject* object);
     void createComponent(Component& c);
     void enableComponent(Component& c);

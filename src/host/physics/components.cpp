@@ -16,10 +16,7 @@ uint64_t packHandle(const Object& o) {
 
 Collider* colliderOfShape(physics::PhysicsWorld& world, physics::ShapeId shape) {
     if (!shape) return nullptr;
-    uint64_t user = world.userData(shape);
-    Object* o = detail::lookupHandle(static_cast<uint32_t>(user >> 32),
-                                     static_cast<uint32_t>(user & 0xffffffffu));
-    return dynamic_cast<Collider*>(o);
+    return colliderOfUserData(world.userData(shape));
 }
 
 Collider* overlapPoint(Engine& engine, Vec2 point, uint32_t layerMask) {

@@ -4,6 +4,7 @@
 // to the nearest ancestor's Rigidbody, or to a static body of its own object
 // when there is none.
 
+#include <cassert>
 #include <vector>
 
 #include "host/math.hpp"
@@ -207,6 +208,14 @@ protected:
 
 /// Packs a component handle into physics user data.
 uint64_t packHandle(const Object& o);
+/// The collider whose handle a shape carries as user data, or nullptr when it is gone. Only
+/// colliders make shapes, so the handle's object is one (contacts ask twice a pair and a step).
+inline Collider* colliderOfUserData(uint64_t user) {
+    Object* o = detail::lookupHandle(static_cast<uint32_t>(user >> 32),
+                                     static_cast<uint32_t>(user & 0xffffffffu));
+    assert(!o || dynamic_cast<Collider*>(o));
+    return static_cast<Collider*>(o);
+}
 /// The collider behind a shape's user data, or nullptr when it is gone.
 Collider* colliderOfShape(physics::PhysicsWorld& world, physics::ShapeId shape);
 

@@ -46,6 +46,8 @@ public:
     /// The TriggerExit events of remove() since they were last taken, oldest pair first.
     std::vector<ContactEvent> takeRemovalEvents();
     bool hasRemovalEvents() const { return !removed_.empty(); }
+    /// The list takeRemovalEvents() empties; the same vector for the buffer's whole life.
+    const std::vector<ContactEvent>& removalEvents() const { return removed_; }
     std::size_t pairCount() const { return live_; }
     bool touching(ShapeId a, ShapeId b) const;
 

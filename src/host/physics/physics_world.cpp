@@ -442,7 +442,8 @@ public:
 
 // ---------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(Vec2 gravity) : impl_(std::make_unique<Impl>(gravity)) {}
+PhysicsWorld::PhysicsWorld(Vec2 gravity)
+    : impl_(std::make_unique<Impl>(gravity)), removals_(&impl_->contacts.removalEvents()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 b2World& PhysicsWorld::raw() {
@@ -948,10 +949,6 @@ const std::vector<ContactEvent>& PhysicsWorld::events() const {
 
 std::vector<ContactEvent> PhysicsWorld::takeRemovalEvents() {
     return impl_->contacts.takeRemovalEvents();
-}
-
-bool PhysicsWorld::hasRemovalEvents() const {
-    return impl_->contacts.hasRemovalEvents();
 }
 
 // ---- probes

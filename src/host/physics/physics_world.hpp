@@ -219,7 +219,8 @@ public:
     /// user data names the shape that left. Taking them clears the list; events nobody takes
     /// lead the next step's events().
     std::vector<ContactEvent> takeRemovalEvents();
-    bool hasRemovalEvents() const;
+    // Inline: the engine asks after every hook that may have destroyed something.
+    bool hasRemovalEvents() const { return !removals_->empty(); }
 
     // Probes see enabled shapes of enabled bodies, triggers included; layerMask bit n = layer n.
     // Results are in shape creation order.
@@ -235,6 +236,7 @@ public:
 private:
     class Impl;
     std::unique_ptr<Impl> impl_;
+    const std::vector<ContactEvent>* removals_; // the contact buffer's, inside impl_
 };
 
 } // namespace host::physics

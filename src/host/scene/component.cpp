@@ -5,10 +5,6 @@
 
 namespace host {
 
-Engine& Component::engine() const {
-    return owner_->engine();
-}
-
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

@@ -21,7 +21,7 @@ public:
     ~Component() override = default;
 
     GameObject& gameObject() const { return *owner_; }
-    Engine& engine() const;
+    Engine& engine() const { return *engine_; }
 
     /// Switched-on flag. A switched-off component gets no update/fixedUpdate (contacts still
     /// arrive, as long as its object is active).
@@ -47,7 +47,9 @@ public:
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onTriggerEnter(Collider&) {}
-    virtual void onTriggerStay(Collider&) {}
+    // Stays arrive every step of every trigger pair: the engine stops offering them to a class
+    // without its own (like update and fixedUpdate above).
+    virtual void onTriggerStay(Collider&) { lacksTriggerStay_ = true; }
     virtual void onTriggerExit(Collider&) {}
     virtual void onCollisionEnter(Collision&) {}
     virtual void onPostRender() {}
@@ -70,6 +72,7 @@ private:
     friend class GameObject;
     friend class SceneBuilder;
     GameObject* owner_ = nullptr;
+    Engine* engine_ = nullptr; // the owner's, set with it
     std::string typeName_;
     bool enabled_ = true;
     bool created_ = false;          // onCreate has run
@@ -79,6 +82,7 @@ private:
     bool destroyRequested_ = false; // removal of this component alone is queued
     bool lacksUpdate_ = false;      // the base update ran: the class has none of its own
     bool lacksFixedUpdate_ = false; // the same for fixedUpdate
+    bool lacksTriggerStay_ = false; // the same for onTriggerStay
     bool inUpdaters_ = false;       // in the engine's list of components to update
     bool inFixedUpdaters_ = false;  // the same for fixedUpdate
     uint64_t creationOrder_ = 0;

@@ -168,6 +168,7 @@ Vec2 GameObject::inverseTransformPoint(Vec2 world) const {
 Component* GameObject::addComponentInternal(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
+    raw->engine_ = engine_;
     raw->typeName_ = types().nameOf(std::type_index(typeid(*raw)));
     components_.push_back(std::move(c));
     if (live_) {
