@@ -331,6 +331,43 @@ TEST_F(RendererTest, TextIsDrawnOverItsImageAndOnlyInsideItsRectangle) {
     EXPECT_EQ(outside, 0);
 }
 
+// Panels wait off the screen for their turn; what is not seen gets no texture made (a missing
+// sprite's warning tells when one was asked for), while a text that spills out of a box just
+// off the screen is still drawn.
+TEST_F(RendererTest, WidgetsOffTheScreenAreNotDrawnButTextSpillingIntoItIs) {
+    host::log::Capture log;
+    start(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Parked", "components": [
+        {"type": "RectWidget", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0],
+         "anchoredPosition": [0, -2000], "size": [400, 200]},
+        {"type": "Image", "sprite": "nowhere", "color": [0, 1, 0, 1]}]},
+      {"name": "Spill", "components": [
+        {"type": "RectWidget", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0],
+         "anchoredPosition": [0, -50], "size": [1000, 20]},
+        {"type": "Text", "text": "Tossaro\nTossaro", "fontSize": 200, "color": [1, 1, 1, 1]}]}]})",
+          270, 480);
+    auto warnings = [&] {
+        int n = 0;
+        for (const host::LogLine& line : log.lines())
+            n += line.text.find("Sprite \"nowhere\"") != std::string::npos;
+        return n;
+    };
+    host::RgbImage img = screen();
+    EXPECT_EQ(warnings(), 0) << "no texture is asked for a widget below the screen";
+    int white = 0; // the spilt lines reach about 45 px up from the bottom
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < img.width; ++x)
+            white += pixel(img, x, y).r > 200 && pixel(img, x, y).g > 200;
+    EXPECT_GT(white, 20);
+
+    host::GameObject* parked = engine->findObject("Canvas/Parked");
+    ASSERT_NE(parked, nullptr);
+    parked->getComponent<host::RectWidget>()->anchoredPosition = {0, 240}; // slides in
+    img = screen();
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(near(pixel(img, 135, 60), kGreen)) << str(pixel(img, 135, 60));
+}
+
 TEST_F(RendererTest, WithoutItsFontTheCanvasStillDrawsAndWarnsOnce) {
     host::log::Capture log;
     start(kCanvasScene, 270, 480);

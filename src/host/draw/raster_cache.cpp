@@ -71,10 +71,16 @@ RasterCache::Entry::~Entry() {
 
 bool RasterCache::Entry::read(void* pixels, int pitch) {
     if (!file_ || pitch < width_ * 4) return false;
+    const size_t row = static_cast<size_t>(width_) * 4;
     bool ok = true;
-    for (int y = 0; y < height_ && ok; ++y)
-        ok = std::fread(static_cast<Uint8*>(pixels) + static_cast<size_t>(y) * pitch,
-                        static_cast<size_t>(width_) * 4, 1, file_) == 1;
+    // Rows that follow each other go in one read, which stdio hands straight to the system.
+    if (static_cast<size_t>(pitch) == row)
+        ok = std::fread(pixels, row, static_cast<size_t>(height_), file_) ==
+             static_cast<size_t>(height_);
+    else
+        for (int y = 0; y < height_ && ok; ++y)
+            ok = std::fread(static_cast<Uint8*>(pixels) + static_cast<size_t>(y) * pitch, row, 1,
+                            file_) == 1;
     ok = ok && std::fgetc(file_) == EOF; // nothing past the pixels: not some other file
     std::fclose(file_);
     file_ = nullptr;

@@ -72,14 +72,15 @@ struct WorldView {
     }
 };
 
-/// Corners in the order bottom left, bottom right, top right, top left (as seen unrotated).
-/// SDL's software renderer draws large textured triangles wrongly (steps along the diagonal,
-/// and reads past the target for some sizes), so a quad goes out as a grid of cells of at most
-/// kMaxCellPixels on a side, with positions and texture coordinates interpolated.
-/// `opaque`: the texture has no pixel that is not fully opaque (ImageCache::opaque); with an
-/// opaque colour the quad then replaces what is under it, which SDL does without blending.
-void drawGrid(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
-              const SDL_FPoint uv[4], SDL_Color color, bool opaque) {
+// Quads take corners in the order bottom left, bottom right, top right, top left (as seen
+// unrotated). SDL's software renderer draws large textured triangles wrongly (steps along the
+// diagonal, and reads past the target for some sizes), so a quad goes out as a grid of cells of
+// at most 256 pixels a side.
+
+/// A quad as a grid of cells, positions and texture coordinates interpolated, rows from the
+/// bottom edge up: triangles, which SDL draws alike however the screen is clipped.
+void triangleGrid(const SDL_FPoint pos[4], const SDL_FPoint uv[4], SDL_Color color,
+                  std::vector<SDL_Vertex>& v, std::vector<int>& idx) {
     constexpr float kMaxCellPixels = 256.0f;
     constexpr float kMaxCells = 64.0f; // a side
     auto dist = [](SDL_FPoint a, SDL_FPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
@@ -91,7 +92,6 @@ void drawGrid(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
     auto mix = [](SDL_FPoint a, SDL_FPoint b, float t) {
         return SDL_FPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
     };
-    std::vector<SDL_Vertex> v;
     v.reserve(static_cast<size_t>((cols + 1) * (rows + 1)));
     for (int j = 0; j <= rows; ++j) {
         float t = static_cast<float>(j) / static_cast<float>(rows);
@@ -102,13 +102,85 @@ void drawGrid(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
             v.push_back(SDL_Vertex{mix(left, right, s), color, mix(uvLeft, uvRight, s)});
         }
     }
-    std::vector<int> idx;
     idx.reserve(static_cast<size_t>(cols * rows * 6));
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < cols; ++i) {
             int a = j * (cols + 1) + i, b = a + 1, c = a + cols + 2, d = a + cols + 1;
             idx.insert(idx.end(), {a, b, c, a, c, d});
         }
+}
+
+/// The grid of a quad that SDL can draw as rectangles, added to `v` and `idx`; false (nothing
+/// added) for a quad it cannot. SDL's software renderer
+/// turns two triangles that make an upright rectangle, given top left first, into a fill or a
+/// copy, 2 to 12 times faster than drawing the triangles (a 768 x 965 sky: 0.5 ms, not 6). It
+/// is used where that draws the same pixels whatever part of the screen is clipped (which the
+/// window's frame cache relies on): a fill, and a texture at one texel a pixel, placed on whole
+/// pixels and cut at whole texels (a quad within a pixel of its texture's size is drawn at it). A scaled copy samples differently when clipped, so a quad
+/// that scales, turns or flips its texture keeps to triangles.
+bool rectangleGrid(SDL_Texture* texture, const SDL_FPoint pos[4], const SDL_FPoint uv[4],
+                   SDL_Color color, std::vector<SDL_Vertex>& v, std::vector<int>& idx) {
+    const float x0 = pos[3].x, y0 = pos[3].y, x1 = pos[1].x, y1 = pos[1].y;
+    bool upright = pos[0].x == x0 && pos[2].x == x1 && pos[0].y == y1 && pos[2].y == y0 &&
+                   x1 > x0 && y1 > y0;
+    if (!upright) return false;
+    auto quad = [&](SDL_FPoint a, SDL_FPoint b, SDL_FPoint ua, SDL_FPoint ub) {
+        int first = static_cast<int>(v.size());
+        v.push_back({{a.x, a.y}, color, {ua.x, ua.y}});
+        v.push_back({{b.x, a.y}, color, {ub.x, ua.y}});
+        v.push_back({{b.x, b.y}, color, {ub.x, ub.y}});
+        v.push_back({{a.x, b.y}, color, {ua.x, ub.y}});
+        idx.insert(idx.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    };
+    if (!texture) {
+        quad({x0, y0}, {x1, y1}, {0, 0}, {0, 0});
+        return true;
+    }
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0)
+        return false;
+    const float u0 = uv[3].x, v0 = uv[3].y, u1 = uv[1].x, v1 = uv[1].y;
+    bool unflipped = uv[0].x == u0 && uv[2].x == u1 && uv[0].y == v1 && uv[2].y == v0 &&
+                     u1 > u0 && v1 > v0;
+    if (!unflipped) return false;
+    // Sprites are rasterised at the size they are drawn, rounded to whole pixels: within a
+    // pixel of its texels a quad is drawn at their size.
+    auto whole = [](float f) { return std::abs(f - std::round(f)) < 0.01f; };
+    const float tx0 = u0 * tw, ty0 = v0 * th, tw1 = (u1 - u0) * tw, th1 = (v1 - v0) * th;
+    if (!whole(tx0) || !whole(ty0) || !whole(tw1) || !whole(th1) ||
+        !(std::abs(tw1 - (x1 - x0)) < 1.0f) || !(std::abs(th1 - (y1 - y0)) < 1.0f))
+        return false;
+    // SDL truncates texel positions to integers: a cut a little past its texel (far more than
+    // the float's error) stays on it.
+    auto texel = [](float t, int size) {
+        return t >= static_cast<float>(size) ? 1.0f : (t + 1.0f / 64) / static_cast<float>(size);
+    };
+    const float left = std::round(x0), top = std::round(y0);
+    const int cols = static_cast<int>(std::round(tw1)), rows = static_cast<int>(std::round(th1));
+    const int ox = static_cast<int>(std::round(tx0)), oy = static_cast<int>(std::round(ty0));
+    constexpr int kCell = 256; // as the triangle grid's cells, for the same reason
+    for (int j = 0; j < rows; j += kCell)
+        for (int i = 0; i < cols; i += kCell) {
+            int i1 = std::min(i + kCell, cols), j1 = std::min(j + kCell, rows);
+            quad({left + static_cast<float>(i), top + static_cast<float>(j)},
+                 {left + static_cast<float>(i1), top + static_cast<float>(j1)},
+                 {texel(static_cast<float>(ox + i), tw), texel(static_cast<float>(oy + j), th)},
+                 {texel(static_cast<float>(ox + i1), tw), texel(static_cast<float>(oy + j1), th)});
+        }
+    return true;
+}
+
+/// `opaque`: the texture has no pixel that is not fully opaque (ImageCache::opaque); with an
+/// opaque colour the quad then replaces what is under it, which SDL does without blending.
+void drawGrid(SDL_Renderer* r, SDL_Texture* texture, const SDL_FPoint pos[4],
+              const SDL_FPoint uv[4], SDL_Color color, bool opaque) {
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    if (!rectangleGrid(texture, pos, uv, color, v, idx)) {
+        v.clear();
+        idx.clear();
+        triangleGrid(pos, uv, color, v, idx);
+    }
     bool replaces = color.a == 255 && (!texture || opaque);
     if (replaces) {
         if (texture)
@@ -786,15 +858,25 @@ void SdlRenderer::drawCanvas(Engine& engine, int width, int height) {
         Rect r = ui::widgetRect(*widget, width, height);
         if (r.w <= 0 || r.h <= 0) continue;
         PixelRect box{r.x * s, H - (r.y + r.h) * s, r.w * s, r.h * s};
+        // Panels wait off the screen for their turn (the win card, the option menu): what is
+        // not seen gets no texture made. A text may spill out of its box (lines centred on
+        // it), so it is kept until its box is twice its height or its font size away.
+        auto seen = [&](float margin) {
+            return box.x < width + margin && box.x + box.w > -margin && box.y < H + margin &&
+                   box.y + box.h > -margin;
+        };
 
-        if (Image* img = o.getComponent<Image>(); img && img->isActiveAndEnabled()) {
+        if (Image* img = o.getComponent<Image>();
+            img && img->isActiveAndEnabled() && img->color.a > 0.0f && seen(0.0f)) {
             float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
             SDL_Texture* tex =
                 img->sprite.empty() ? nullptr : images_->texture(img->sprite, box.w, box.h);
             fillRect(renderer_, {box.x, box.y, box.w * fill, box.h}, img->color, tex, fill,
                      images_->opaque(tex));
         }
-        if (Text* t = o.getComponent<Text>(); t && t->isActiveAndEnabled())
+        if (Text* t = o.getComponent<Text>();
+            t && t->isActiveAndEnabled() && t->color.a > 0.0f &&
+            seen(2.0f * std::max(box.h, t->fontSize * s)))
             drawText(renderer_, *texts_, t->text, box, t->fontSize * s, alignOf(t->alignment),
                      t->color);
     }

@@ -1,7 +1,16 @@
 #include "host/draw/text_cache.hpp"
 
+#include <climits>
 #include <filesystem>
 #include <vector>
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define TOSSARO_MAP_FONT 1
+#endif
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -52,7 +61,36 @@ TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath)
 TextCache::~TextCache() {
     clear();
     if (font_) TTF_CloseFont(font_);
+#ifdef TOSSARO_MAP_FONT
+    if (fontMap_) munmap(fontMap_, fontMapSize_);
+#endif
     if (ttfStarted_) TTF_Quit(); // reference counted by SDL2_ttf
+}
+
+TTF_Font* TextCache::openFont(int pixelSize) {
+#ifdef TOSSARO_MAP_FONT
+    int fd = ::open(fontPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= INT_MAX) {
+        void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                         fd, 0);
+        if (map != MAP_FAILED) {
+            SDL_RWops* rw = SDL_RWFromConstMem(map, static_cast<int>(st.st_size));
+            TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+            if (font) {
+                ::close(fd);
+                fontMap_ = map;
+                fontMapSize_ = static_cast<std::size_t>(st.st_size);
+                return font;
+            }
+            munmap(map, static_cast<std::size_t>(st.st_size));
+        }
+    }
+    if (fd >= 0) ::close(fd);
+#endif
+    // Not mappable here (or not a font): SDL_ttf reads the file itself, and names the error.
+    return TTF_OpenFont(fontPath_.c_str(), pixelSize);
 }
 
 void TextCache::clear() {
@@ -66,7 +104,7 @@ TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, TextA
     if (text.empty() || pixelSize <= 0) return {};
     if (!font_ && !fontFailed_) {
         if (!ttfStarted_ && TTF_Init() == 0) ttfStarted_ = true;
-        if (ttfStarted_) font_ = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+        if (ttfStarted_) font_ = openFont(pixelSize);
         if (!font_) {
             fontFailed_ = true;
             log::warning("The font \"" + fontPath_ + "\" cannot be opened (" + SDL_GetError() +

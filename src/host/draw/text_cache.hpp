@@ -45,6 +45,8 @@ public:
     static std::string defaultFontPath();
 
 private:
+    TTF_Font* openFont(int pixelSize);
+
     struct Entry {
         Rendered rendered;
         uint64_t lastUsed = 0;
@@ -54,6 +56,11 @@ private:
     SDL_Renderer* renderer_;
     std::string fontPath_;
     TTF_Font* font_ = nullptr;
+    // The font file mapped into memory while font_ reads it (nullptr: opened from the file).
+    // FreeType reads a font through many small seeks and reads: through a file, each was a
+    // system call, thousands for the first texts of a level.
+    void* fontMap_ = nullptr;
+    std::size_t fontMapSize_ = 0;
     bool fontFailed_ = false;
     bool ttfStarted_ = false;
     uint64_t frame_ = 0;
