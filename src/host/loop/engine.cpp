@@ -161,13 +161,17 @@ void Engine::frame(double realSeconds) {
         renderer_ = ownedRenderer_.get();
     }
     if (renderer_) renderer_->render(*this);
-    if (cam) {
+    // The camera's components hear that the frame was drawn; most have no hook for it.
+    if (cam && !std::all_of(cam->gameObject().components().begin(),
+                            cam->gameObject().components().end(),
+                            [](const auto& c) { return c->lacksPostRender_; })) {
         std::vector<Ref<Component>>& comps = postRenderScratch_;
         comps.clear();
         for (auto& c : cam->gameObject().components())
             comps.emplace_back(c.get());
         for (size_t i = 0; i < comps.size(); ++i)
-            if (Component* c = comps[i].get(); c && c->started_ && c->isActiveAndEnabled())
+            if (Component* c = comps[i].get();
+                c && c->started_ && !c->lacksPostRender_ && c->isActiveAndEnabled())
                 c->onPostRender();
         comps.clear();
     }

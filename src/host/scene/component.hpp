@@ -52,7 +52,7 @@ public:
     virtual void onTriggerStay(Collider&) { lacksTriggerStay_ = true; }
     virtual void onTriggerExit(Collider&) {}
     virtual void onCollisionEnter(Collision&) {}
-    virtual void onPostRender() {}
+    virtual void onPostRender() { lacksPostRender_ = true; }
 
     /// Starts a timed sequence owned by this component: it runs at once up to its first wait,
     /// and stops when the object is destroyed or deactivated, or on stopAllSequences().
@@ -83,6 +83,7 @@ private:
     bool lacksUpdate_ = false;      // the base update ran: the class has none of its own
     bool lacksFixedUpdate_ = false; // the same for fixedUpdate
     bool lacksTriggerStay_ = false; // the same for onTriggerStay
+    bool lacksPostRender_ = false;  // the same for onPostRender
     bool inUpdaters_ = false;       // in the engine's list of components to update
     bool inFixedUpdaters_ = false;  // the same for fixedUpdate
     uint64_t creationOrder_ = 0;

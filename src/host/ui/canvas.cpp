@@ -162,6 +162,7 @@ void installDispatch(Engine& engine) {
             pressed->reset();
             return;
         }
+        if (!in.pointerPressed() && !in.pointerReleased()) return; // most frames
         Vec2 p = screenToCanvas(in.pointerPosition(), engine.screenWidth(), engine.screenHeight());
         if (in.pointerPressed()) *pressed = Ref<Button>(buttonAt(engine, p));
         if (in.pointerReleased()) {
