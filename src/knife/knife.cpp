@@ -178,6 +178,16 @@ void Knife::onTriggerEnter(host::Collider& other) {
     const std::string& tag = o.tag;
     GameManager* gm = GameManager::Instance.get();
 
+    // A prop that holds its last knife already lets this one glance off.
+    const bool sticksHere = tag == "Circle" || tag == "rope2D" || tag == "seesaw" ||
+                            tag == "Wind" || tag == "MailBox" || tag == "woolenBall";
+    KnifeLimit* limit = sticksHere && !isStuck ? KnifeLimit::of(o) : nullptr;
+    if (limit && limit->full()) {
+        playKnifeSound();
+        return;
+    }
+    limit_ = host::Ref<KnifeLimit>(limit);
+
     if (tag == "Circle" || tag == "rope2D") {
         playKnifeSound();
         if (rb && fastEnough(kTargetSpeed, kTargetSpin)) {
@@ -253,6 +263,7 @@ void Knife::onCollisionEnter(host::Collision& collision) {
 void Knife::stick() {
     isStuck = true;
     setEnabled(false);
+    if (KnifeLimit* limit = limit_.get()) limit->took();
     if (GameManager* gm = GameManager::Instance.get()) gm->CountCheck() += 1;
 }
 

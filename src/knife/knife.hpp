@@ -14,6 +14,7 @@
 #include "host/math.hpp"
 #include "host/physics/components.hpp"
 #include "host/scene/component.hpp"
+#include "knife/knife_limit.hpp"
 #include "throwing/aimable.hpp"
 
 namespace tossaro {
@@ -75,6 +76,9 @@ public:
     bool awaitingThrow() const override { return enabled() && !isStuck; }
 
 private:
+    // The limit of the prop being stuck into (the trigger enter that sticks sets it).
+    host::Ref<KnifeLimit> limit_;
+
     void Swipe();
     /// The force at the grip point for the next physics step; throwing is no longer allowed.
     void launch(host::Vec2 force);

@@ -3,6 +3,7 @@
 #include "host/content/type_registry.hpp"
 #include "host/loop/engine.hpp"
 #include "knife/knife.hpp"
+#include "knife/knife_limit.hpp"
 
 namespace tossaro {
 
@@ -11,7 +12,11 @@ void registerKnifeTypes() {
     if (registered) return;
     registered = true;
     host::types().component<Knife>("Knife");
-    host::addRunReset([] { Knife::KnifeLevelReset.clear(); });
+    host::types().component<KnifeLimit>("KnifeLimit");
+    host::addRunReset([] {
+        Knife::KnifeLevelReset.clear();
+        KnifeLimit::clearAll();
+    });
 }
 
 } // namespace tossaro

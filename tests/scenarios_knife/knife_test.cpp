@@ -25,6 +25,7 @@ namespace {
 using nlohmann::json;
 using tossaro::GameManager;
 using tossaro::Knife;
+using tossaro::KnifeLimit;
 using tossaro::Session;
 
 constexpr float kMass = 0.5f;
@@ -68,12 +69,22 @@ const char* kTargets = R"(
     {"name": "EndZone", "tag": "End", "position": [3, 5],
      "components": [{"type": "BoxCollider", "size": [1, 1], "isTrigger": true}]})";
 
-std::string levelScene(const std::string& controller) {
+// A see-saw whose rack takes one knife.
+const char* kLimitedRack = R"(
+    {"name": "Rack", "position": [2.5, 3], "components": [
+        {"type": "SpriteRenderer", "sprite": "rack", "color": [1, 0.5, 1, 1]}], "children": [
+      {"name": "Beam", "tag": "seesaw", "components": [
+        {"type": "Rigidbody", "gravityScale": 0, "angularDamping": 0},
+        {"type": "BoxCollider", "size": [3.0, 0.25]}, {"type": "HingeJoint", "anchor": [0, 0]}]}]},
+    {"name": "Limit", "components": [
+        {"type": "KnifeLimit", "prop": "Rack", "knives": 1, "fullColor": [0.5, 0.5, 0.5, 1]}]})";
+
+std::string levelScene(const std::string& controller, const char* objects = kTargets) {
     return R"({"objects": [
         {"template": "main_camera"}, {"template": "audio_manager"},
         {"template": "platform"}, {"template": "knife_floor"},
         {"name": "GameManager", "components": [)" +
-           controller + "]}, " + kTargets + "]}";
+           controller + "]}, " + objects + "]}";
 }
 
 struct Content {
@@ -97,6 +108,8 @@ struct Content {
         // nothing when a check is counted.
         c.scene("knives", levelScene(R"({"type": "GameManager", "item": "floating_knife",
             "checkType": "Bacon", "checkCount": 5, "commonData": "Common"})"));
+        c.scene("limited", levelScene(R"({"type": "GameManager", "item": "floating_knife",
+            "checkType": "Bacon", "checkCount": 5, "commonData": "Common"})", kLimitedRack));
         c.scene("knife_n_bacon", levelScene(R"({"type": "GameManager", "item": "floating_knife",
             "item2": "bacon", "checkType": "KnifeNBacon", "checkCount": 5, "commonData": "Common"})"));
     }
@@ -320,6 +333,37 @@ TEST_F(KnifeLevel, SticksByTargetTagAboveStrictThresholds) {
                       c.stick == Stick::No ? host::BodyType::Static : host::BodyType::Dynamic);
         }
     }
+}
+
+TEST_F(KnifeLevel, APropThatHoldsItsKnivesLetsTheNextGlanceOffAndShowsItIsFull) {
+    // Its one knife: stuck and counted, and the rack takes the full colour.
+    start("limited");
+    gm().CanThrow() = false;
+    KnifeLimit& limit = component<KnifeLimit>("Limit");
+    aim(1.0f, 3.0f, 3.5f);
+    ASSERT_TRUE(session->runUntil([&] { return sounds("knife") > 0; }, 5));
+    session->runFrames(2);
+    EXPECT_TRUE(k().isStuck);
+    EXPECT_EQ(gm().CountCheck(), 1);
+    EXPECT_EQ(limit.held, 1);
+    host::Color c = component<host::SpriteRenderer>("Rack").color;
+    EXPECT_FLOAT_EQ(c.r, 0.5f);
+    EXPECT_FLOAT_EQ(c.g, 0.25f);
+
+    // Once full, a knife as fast sounds on it but does not stick or count.
+    start("limited");
+    gm().CanThrow() = false;
+    component<KnifeLimit>("Limit").held = 1;
+    host::Ref<host::GameObject> knifeRef(knifeObject());
+    aim(1.0f, 3.0f, 3.5f);
+    ASSERT_TRUE(session->runUntil([&] { return sounds("knife") > 0; }, 5));
+    session->runFrames(2);
+    EXPECT_FALSE(k().isStuck);
+    EXPECT_TRUE(k().enabled());
+    EXPECT_EQ(gm().CountCheck(), 0);
+    EXPECT_NE(knifeRef->getComponent<host::Rigidbody>(), nullptr);
+    EXPECT_EQ(knifeRef->parent(), nullptr);
+    EXPECT_EQ(component<KnifeLimit>("Limit").held, 1);
 }
 
 TEST_F(KnifeLevel, UntaggedObjectsNeitherStickNorSound) {
