@@ -14,6 +14,16 @@ namespace tossaro {
 
 namespace {
 
+constexpr host::Key kAimKeys[] = {host::Key::Up, host::Key::Down, host::Key::Left, host::Key::Right,
+                                   host::Key::Enter};
+
+// A key of the keyboard aim is down, or went down or up, this frame.
+bool aimKeyActive(const host::Input& in) {
+    for (host::Key k : kAimKeys)
+        if (in.keyPressed(k) || in.keyHeld(k) || in.keyReleased(k)) return true;
+    return false;
+}
+
 host::Vec2 rotated(host::Vec2 v, float degrees) {
     float r = degrees * std::numbers::pi_v<float> / 180.0f;
     float c = std::cos(r), s = std::sin(r);
@@ -96,6 +106,14 @@ void AssistAim::aimAt(const Aimable& throwable, host::Vec2 world) {
 void AssistAim::update() {
     host::Engine& e = engine();
     GameManager* gm = GameManager::Instance.get();
+    // Most frames: no aim taken, the pointer up and no aiming key touched. What the full pass
+    // would do then is keep the throw button hidden.
+    if (!aiming_ && !pressAims_ && !e.input().pointerHeld() && !e.input().pointerReleased() &&
+        !aimKeyActive(e.input())) {
+        showButton(false);
+        if (gm) gm->assistAiming = false;
+        return;
+    }
     host::GameObject* root = nullptr;
     Aimable* throwable = waiting(gm, &root);
     // The taken throwable was thrown, counted or reset: its aim ends (the last aim is kept).
