@@ -38,6 +38,7 @@ void MissCue::Play(const std::vector<host::Vec3>& lastPositions, bool soundOn) {
         platformSprite_ = host::Ref<host::SpriteRenderer>(sprite);
         sprite->color = flashColor;
         flashLeft_ = flashSeconds;
+        setEnabled(true); // its update runs the flash
     }
 
     if (soundOn && sound)
@@ -45,7 +46,11 @@ void MissCue::Play(const std::vector<host::Vec3>& lastPositions, bool soundOn) {
 }
 
 void MissCue::update() {
-    if (flashLeft_ <= 0.0f) return;
+    // Between flashes it sleeps, off the engine's update list.
+    if (flashLeft_ <= 0.0f) {
+        setEnabled(false);
+        return;
+    }
     flashLeft_ = std::max(0.0f, flashLeft_ - engine().clock().deltaTime());
     if (host::SpriteRenderer* sprite = platformSprite_.get())
         sprite->color = host::lerp(platformColor_, flashColor, flashLeft_ / flashSeconds);
