@@ -6,6 +6,7 @@
 #include "host/draw/renderers.hpp"
 #include "host/loop/engine.hpp"
 #include "host/scene/game_object.hpp"
+#include "knife/knife.hpp"
 
 namespace tossaro {
 
@@ -54,6 +55,7 @@ void KnifeLimit::took() {
     while (!open.empty()) {
         host::GameObject* o = open.back();
         open.pop_back();
+        if (o->getComponent<Knife>()) continue; // a knife riding on it keeps its own colours
         if (auto* sprite = o->getComponent<host::SpriteRenderer>()) {
             host::Color c = sprite->color;
             sprite->color = {c.r * fullColor.r, c.g * fullColor.g, c.b * fullColor.b,

@@ -1,7 +1,8 @@
 #pragma once
 // A prop that takes a limited number of knives (a see-saw that holds one, a chain that holds
 // one): a knife that reaches it once it is full glances off instead of sticking, and the
-// prop's sprites take `fullColor` when it takes its last one, so that the player sees it.
+// prop's sprites (not those of the knives riding on it) take `fullColor` when it takes its
+// last one, so that the player sees it.
 // It sits on an object of its own and names the prop's root: a knife stuck anywhere under
 // that root counts.
 

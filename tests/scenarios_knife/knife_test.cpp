@@ -101,6 +101,7 @@ struct Content {
             {"type": "BoxCollider", "offset": [-0.2, 0], "size": [0.7, 0.14]},
             {"type": "BoxCollider", "offset": [0.28, 0], "size": [0.44, 0.12], "isTrigger": true},
             {"type": "LineRenderer", "points": [[0, 0], [0, 0]]},
+            {"type": "SpriteRenderer", "color": [1, 1, 1, 1]},
             {"type": "Knife"}]})");
         c.scene("boot", R"({"objects": [{"name": "Boot"}]})");
         c.scene("first", R"({"objects": []})"); // build index 1 waits for the hint: not used
@@ -349,6 +350,9 @@ TEST_F(KnifeLevel, APropThatHoldsItsKnivesLetsTheNextGlanceOffAndShowsItIsFull) 
     host::Color c = component<host::SpriteRenderer>("Rack").color;
     EXPECT_FLOAT_EQ(c.r, 0.5f);
     EXPECT_FLOAT_EQ(c.g, 0.25f);
+    // The knife riding on the rack keeps its own colour.
+    ASSERT_EQ(knifeObject()->parent(), &object("Rack/Beam"));
+    EXPECT_FLOAT_EQ(knifeObject()->getComponent<host::SpriteRenderer>()->color.g, 1.0f);
 
     // Once full, a knife as fast sounds on it but does not stick or count.
     start("limited");
