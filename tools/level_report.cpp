@@ -632,7 +632,7 @@ int main(int argc, char** argv) {
                     "sampling noise.\n",
                     reversals(rows));
     table += effortFalls(scenes, rows);
-    // Levels whose effort is not shown, by why: the lead re-runs their search.
+    // Levels whose effort is not shown, grouped by why: their search is to be run again.
     std::map<std::string, std::string> without;
     for (size_t i = 0; i < scenes.size(); ++i) {
         const std::string state = rows[i].value("effortState", "unmeasured");

@@ -1474,13 +1474,12 @@ std::string levelContentKey(const std::string& scene, const std::string& content
         const std::string rel = pending.back();
         pending.pop_back();
         if (files.count(rel)) continue;
-        const std::string path = contentDir + "/" + rel;
-        std::optional<std::string> bytes = readBytes(path);
+        std::optional<std::string> bytes = readBytes(contentDir + "/" + rel);
         files[rel] = bytes;
         if (!bytes) continue;
         nlohmann::json doc;
         try {
-            doc = host::readContentJson(path, rel);
+            doc = host::parseContentJson(*bytes, rel);
         } catch (const host::ContentError&) {
             continue; // its bytes are in the key all the same
         }

@@ -177,16 +177,12 @@ void GameManager::Toggle() {
     drawnSoundOn = shownSoundOn;
     drawnAssistOn = shownAssistOn;
     drawnKnown = true;
-    if (same) {
-        shownVibrateOn = commonData->VibrateOn;
-        shownSoundOn = commonData->soundOn;
-        shownAssistOn = commonData->assistOn;
-        return;
+    if (!same) {
+        show(ui->Vibrate, vibrateImage, shownVibrateOn ? ui->VibreteOn : ui->VibreteOff);
+        show(ui->Sound, soundImage, shownSoundOn ? ui->SoundOn : ui->SoundOff);
+        if (assistPictures)
+            show(ui->Assist, assistImage, shownAssistOn ? ui->AssistOn : ui->AssistOff);
     }
-    show(ui->Vibrate, vibrateImage, shownVibrateOn ? ui->VibreteOn : ui->VibreteOff);
-    show(ui->Sound, soundImage, shownSoundOn ? ui->SoundOn : ui->SoundOff);
-    if (assistPictures)
-        show(ui->Assist, assistImage, shownAssistOn ? ui->AssistOn : ui->AssistOff);
     shownVibrateOn = commonData->VibrateOn;
     shownSoundOn = commonData->soundOn;
     shownAssistOn = commonData->assistOn;

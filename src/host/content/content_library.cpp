@@ -217,7 +217,10 @@ json readContentJson(const std::string& path, const std::string& shown) {
     if (!in) throw ContentError(shown, "file", "cannot be opened");
     std::stringstream ss;
     ss << in.rdbuf();
-    const std::string text = ss.str();
+    return parseContentJson(ss.str(), shown);
+}
+
+json parseContentJson(const std::string& text, const std::string& shown) {
     int line = 0;
     if (nestingPastLimit(text, kMaxJsonDepth, line) > 0)
         throw ContentError(shown, "file",

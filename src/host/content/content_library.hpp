@@ -44,6 +44,8 @@ constexpr int kMaxJsonDepth = 256;
 /// hold, nesting past kMaxJsonDepth) is a ContentError naming `shown`, the file as the player
 /// knows it ("content/scene/level01.scene").
 nlohmann::json readContentJson(const std::string& path, const std::string& shown);
+/// The same for a file's bytes already read.
+nlohmann::json parseContentJson(const std::string& text, const std::string& shown);
 
 /// Runs `read` over a document of `file`, turning any JSON library error that escapes it (a
 /// value of the wrong type read without a check) into a ContentError naming the file.

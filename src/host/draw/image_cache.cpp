@@ -357,12 +357,7 @@ SDL_Texture* ImageCache::svgTexture(const std::string& svg, int width, int heigh
             bool opaque =
                 ok && amask != 0 && allOpaque(pixels, pitch, kept.width(), kept.height(), amask);
             SDL_UnlockTexture(t);
-            if (ok) {
-                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-                if (opaque) opaque_.insert(t);
-                return t;
-            }
+            if (ok) return finished(t, opaque);
         }
         if (t) SDL_DestroyTexture(t); // never handed out
     }
@@ -374,7 +369,10 @@ SDL_Texture* ImageCache::toTexture(SDL_Surface* surface) {
     bool opaque = allOpaque(surface);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
-    if (!t) return nullptr;
+    return t ? finished(t, opaque) : nullptr;
+}
+
+SDL_Texture* ImageCache::finished(SDL_Texture* t, bool opaque) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     if (opaque) opaque_.insert(t);

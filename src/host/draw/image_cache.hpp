@@ -128,6 +128,8 @@ private:
     std::set<SDL_Texture*> opaque_;
     bool software_ = false; // the renderer draws into memory: a texture's pixels are at hand
     SDL_Texture* toTexture(SDL_Surface* surface);
+    /// A new sprite texture made ready to draw: blended, smoothed, and known as opaque if it is.
+    SDL_Texture* finished(SDL_Texture* t, bool opaque);
     /// The document rasterised within width x height as a texture; nullptr when it cannot be.
     SDL_Texture* svgTexture(const std::string& svg, int width, int height);
 };
