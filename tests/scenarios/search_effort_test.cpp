@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/level_solver.hpp"
 #include "support/content_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -91,20 +94,46 @@ TEST(SearchEffort, IsTheExpectedTriesOverEachThrowsScan) {
     EXPECT_DOUBLE_EQ(tossaro::searchEffort(found->effort), expected);
 }
 
-// A level only a cut wins: the throws scanned first all lose and are kept apart from the cut's
-// own candidates, of which some count the check.
+// A level only a cut wins: level 36 with its check count cut to the yarn alone and the bacon
+// caged under a hood, so that no throw can count. The throws scanned first all lose and are kept
+// apart from the cut's own candidates, of which some count the check.
+struct CutOnlyLevel {
+    testing_support::TempDir temp;
+    std::string dir = (temp.path() / "content").string();
+    CutOnlyLevel() {
+        namespace fs = std::filesystem;
+        fs::copy(TOSSARO_CONTENT_DIR, dir, fs::copy_options::recursive);
+        const std::string path = dir + "/scene/level36.scene";
+        nlohmann::json scene = nlohmann::json::parse(std::ifstream(path));
+        for (nlohmann::json& o : scene["objects"])
+            if (o.value("name", "") == "GameManager") o["components"][0]["checkCount"] = 1;
+        auto wall = [](const char* name, float x, float y, float w, float h) {
+            return nlohmann::json{
+                {"name", name},
+                {"position", {x, y}},
+                {"components",
+                 {{{"type", "BoxCollider"}, {"size", {w, h}}, {"friction", 0.6}},
+                  {{"type", "SpriteRenderer"}, {"sprite", "wall"}, {"size", {w, h}}}}}};
+        };
+        scene["objects"].push_back(wall("Hood", -2.85f, -0.2f, 3.1f, 0.25f));
+        scene["objects"].push_back(wall("Baffle", -1.4f, -1.65f, 0.2f, 3.1f));
+        std::ofstream(path) << scene.dump(2);
+    }
+};
+
 TEST(SearchEffort, ACutAfterLostThrowsCountsItsOwnCandidates) {
-    const std::vector<Swipe> recorded = recordedSwipes("level36");
-    ASSERT_EQ(recorded.size(), 1u);
-    ASSERT_TRUE(recorded[0].isCut());
-    const Swipe aThrow{45.0f, 3.0f, recorded[0].delay};
-    const tossaro::SolverOptions options = sixThrows(aThrow);
+    CutOnlyLevel level;
+    const Swipe aThrow{45.0f, 3.0f, 20};
+    tossaro::SolverOptions options = sixThrows(aThrow);
+    options.play.contentDir = level.dir;
     const Grid throws = gridOf(tossaro::winMap("level36", {}, aThrow.delay, options));
     ASSERT_EQ(throws.cells, 6);
     ASSERT_EQ(throws.wins, 0);
     std::optional<tossaro::Solution> found = tossaro::solveLevel("level36", options);
     ASSERT_TRUE(found);
     ASSERT_EQ(found->effort.size(), 1u);
+    ASSERT_EQ(found->swipes.size(), 1u);
+    EXPECT_TRUE(found->swipes[0].isCut());
     const MoveEffort& e = found->effort[0];
     EXPECT_TRUE(e.cut);
     EXPECT_EQ(e.throwsLost, 6);
