@@ -75,6 +75,34 @@ TEST_F(PhysicsComponents, ChildCollidersJoinTheParentBodyAndContactsReachBothObj
     EXPECT_NEAR(cart->position().y, 0.2f, 0.02f);
 }
 
+// A body under a turned, scaled and lifted parent: each step puts the object where its body is,
+// in world space, and leaves the depths (z) it was given alone.
+TEST_F(PhysicsComponents, ABodyUnderATurnedScaledParentIsPlacedInWorldSpaceKeepingItsDepth) {
+    testing_support::ContentFixture content;
+    content.scene("s", R"({"objects": [
+      {"name": "Rig", "position": [1, 2, 3], "rotation": 30, "scale": [2, 0.5], "children": [
+        {"name": "Arm", "position": [0.5, 0.25, -1], "rotation": 15, "children": [
+          {"name": "Box", "position": [0.5, 1, 0.25], "components": [
+            {"type": "Rigidbody", "gravityScale": 0}, {"type": "BoxCollider", "size": [0.2, 0.2]}]}]}]}
+    ]})");
+    auto e = start(content);
+    host::GameObject* box = e->findObject("Rig/Arm/Box");
+    host::Rigidbody* rb = box->getComponent<host::Rigidbody>();
+    e->physics().setTransform(rb->body(), {-2.0f, 5.0f}, 70.0f);
+    e->frame(1.0 / 60);
+    const host::Vec2 body = e->physics().position(rb->body());
+    EXPECT_NEAR(box->position().x, body.x, 1e-4f);
+    EXPECT_NEAR(box->position().y, body.y, 1e-4f);
+    EXPECT_NEAR(box->rotation(), e->physics().angleDeg(rb->body()), 1e-3f);
+    EXPECT_FLOAT_EQ(box->localPosition().z, 0.25f);
+    EXPECT_FLOAT_EQ(box->position().z, 3.0f - 1.0f + 0.25f);
+    // The local pose is the one the parents map back to that world pose.
+    host::GameObject* arm = box->parent();
+    const host::Vec2 back = arm->transformPoint(box->localPosition().xy());
+    EXPECT_NEAR(back.x, body.x, 1e-4f);
+    EXPECT_NEAR(back.y, body.y, 1e-4f);
+}
+
 TEST_F(PhysicsComponents, MovingAnObjectByCodeTeleportsItsBodyAndScaleScalesShapes) {
     testing_support::ContentFixture content;
     content.scene("s", R"({"objects": [

@@ -321,10 +321,27 @@ void Engine::deliverRemovalExits() {
     }
 }
 
+bool Engine::hearsTriggerStay(const Collider& c) {
+    auto hears = [](const GameObject& o) {
+        return !o.destroyRequested_ && o.activeInHierarchy() &&
+               std::any_of(o.components().begin(), o.components().end(),
+                           [](const auto& comp) { return !comp->lacksTriggerStay_; });
+    };
+    if (hears(c.gameObject())) return true;
+    const Rigidbody* rb = c.attachedRigidbody();
+    return rb && &rb->gameObject() != &c.gameObject() && hears(rb->gameObject());
+}
+
 void Engine::deliverContact(const physics::ContactEvent& ev) {
     using Kind = physics::ContactEvent::Kind;
-    Ref<Collider> a(colliderOfUserData(ev.userA));
-    Ref<Collider> b(colliderOfUserData(ev.userB));
+    Collider* rawA = colliderOfUserData(ev.userA);
+    Collider* rawB = colliderOfUserData(ev.userB);
+    if (!rawA || !rawB) return;
+    // Most stay events go to objects with no stay handler: they end here, before any bookkeeping.
+    if (ev.kind == Kind::TriggerStay && !hearsTriggerStay(*rawA) && !hearsTriggerStay(*rawB))
+        return;
+    Ref<Collider> a(rawA);
+    Ref<Collider> b(rawB);
     if (!a || !b) return;
     auto deliver = [&](Ref<Collider> self, Ref<Collider> other, Vec2 normal) {
         if (!self || !other) return;
@@ -332,17 +349,18 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
         for (int t = 0; t < targets.count; ++t) {
             GameObject* obj = targets.objects[t].get();
             if (!obj || obj->destroyRequested_ || !obj->activeInHierarchy()) continue;
-            if (ev.kind == Kind::TriggerStay &&
-                std::all_of(obj->components().begin(), obj->components().end(),
-                            [](const auto& c) { return c->lacksTriggerStay_; }))
+            const bool stay = ev.kind == Kind::TriggerStay;
+            if (stay && std::all_of(obj->components().begin(), obj->components().end(),
+                                    [](const auto& c) { return c->lacksTriggerStay_; }))
                 continue;
             // A handler can end other pairs and so deliver contacts inside this one: each depth
-            // has a list of its own (a deque keeps the outer ones in place).
+            // has a list of its own (a deque keeps the outer ones in place). A stay goes only to
+            // the components that have a handler for it.
             if (contactScratch_.size() <= contactDepth_) contactScratch_.emplace_back();
             std::vector<Ref<Component>>& comps = contactScratch_[contactDepth_];
             comps.clear();
             for (auto& c : obj->components())
-                comps.emplace_back(c.get());
+                if (!stay || !c->lacksTriggerStay_) comps.emplace_back(c.get());
             ++contactDepth_;
             struct Leave {
                 size_t& depth;

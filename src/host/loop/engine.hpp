@@ -246,6 +246,9 @@ private:
     void runFirstFrames();
     void runFixedSteps(int steps);
     void deliverContacts();
+    // Whether a stay event of this collider would reach a handler: a component of its object,
+    // or of its rigidbody's, has its own onTriggerStay (or has not been asked yet).
+    static bool hearsTriggerStay(const Collider& c);
     void deliverContact(const physics::ContactEvent& ev);
     void deliverRemovalExits();
     void runUpdates();

@@ -163,10 +163,8 @@ void Rigidbody::onDisable() {
 void Rigidbody::syncFromBody() {
     if (!body_ || bodyType == BodyType::Static || !engine().physics().enabled(body_)) return;
     GameObject& o = gameObject();
-    Vec2 p = engine().physics().position(body_);
     o.syncingFromPhysics_ = true;
-    o.setPosition({p.x, p.y, o.position().z});
-    o.setRotation(engine().physics().angleDeg(body_));
+    o.setPose(engine().physics().position(body_), engine().physics().angleDeg(body_));
     o.syncingFromPhysics_ = false;
 }
 

@@ -120,10 +120,22 @@ void GameObject::setLocalScale(Vec3 s) {
     localScale_ = s;
 }
 
+namespace {
+
+// The world depth: the local depths summed up the parents (no rotation or scale acts on it).
+float worldZ(const GameObject* o) {
+    float z = 0.0f;
+    for (; o; o = o->parent())
+        z += o->localPosition().z;
+    return z;
+}
+
+} // namespace
+
 Vec3 GameObject::position() const {
     if (!parent_) return localPosition_;
     Vec2 p = parent_->transformPoint(localPosition_.xy());
-    return {p.x, p.y, parent_->position().z + localPosition_.z};
+    return {p.x, p.y, worldZ(parent_) + localPosition_.z};
 }
 
 float GameObject::rotation() const {
@@ -142,7 +154,7 @@ Vec2 GameObject::lossyScale() const {
 void GameObject::setPosition(Vec3 world) {
     if (parent_) {
         Vec2 local = parent_->inverseTransformPoint(world.xy());
-        localPosition_ = {local.x, local.y, world.z - parent_->position().z};
+        localPosition_ = {local.x, local.y, world.z - worldZ(parent_)};
     } else {
         localPosition_ = world;
     }
@@ -151,6 +163,20 @@ void GameObject::setPosition(Vec3 world) {
 
 void GameObject::setRotation(float worldDegrees) {
     localRotation_ = worldDegrees - (parent_ ? parent_->rotation() : 0.0f);
+    transformChanged();
+}
+
+void GameObject::setPose(Vec2 world, float worldDegrees) {
+    if (parent_) {
+        Vec2 local = parent_->inverseTransformPoint(world);
+        localPosition_.x = local.x;
+        localPosition_.y = local.y;
+        localRotation_ = worldDegrees - parent_->rotation();
+    } else {
+        localPosition_.x = world.x;
+        localPosition_.y = world.y;
+        localRotation_ = worldDegrees;
+    }
     transformChanged();
 }
 

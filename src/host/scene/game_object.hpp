@@ -59,6 +59,8 @@ public:
     Vec2 lossyScale() const; // world scale (x, y)
     void setPosition(Vec3 world);
     void setRotation(float worldDegrees);
+    /// Places the object at a world point and angle in one go, keeping its depth (local z).
+    void setPose(Vec2 world, float worldDegrees);
     /// World point of a local point, and back.
     Vec2 transformPoint(Vec2 local) const;
     Vec2 inverseTransformPoint(Vec2 world) const;
