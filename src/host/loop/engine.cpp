@@ -162,9 +162,9 @@ void Engine::frame(double realSeconds) {
     }
     if (renderer_) renderer_->render(*this);
     // The camera's components hear that the frame was drawn; most have no hook for it.
-    if (cam && !std::all_of(cam->gameObject().components().begin(),
-                            cam->gameObject().components().end(),
-                            [](const auto& c) { return c->lacksPostRender_; })) {
+    if (cam &&
+        !std::all_of(cam->gameObject().components().begin(), cam->gameObject().components().end(),
+                     [](const auto& c) { return c->lacksPostRender_; })) {
         std::vector<Ref<Component>>& comps = postRenderScratch_;
         comps.clear();
         for (auto& c : cam->gameObject().components())
