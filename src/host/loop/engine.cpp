@@ -161,17 +161,14 @@ void Engine::frame(double realSeconds) {
         renderer_ = ownedRenderer_.get();
     }
     if (renderer_) renderer_->render(*this);
-    // The camera's components hear that the frame was drawn; most have no hook for it.
-    if (cam &&
-        !std::all_of(cam->gameObject().components().begin(), cam->gameObject().components().end(),
-                     [](const auto& c) { return c->lacksPostRender_; })) {
+    // The camera's components that have a hook for it hear that the frame was drawn.
+    if (cam) {
         std::vector<Ref<Component>>& comps = postRenderScratch_;
         comps.clear();
         for (auto& c : cam->gameObject().components())
-            comps.emplace_back(c.get());
+            if (!c->lacksPostRender_) comps.emplace_back(c.get());
         for (size_t i = 0; i < comps.size(); ++i)
-            if (Component* c = comps[i].get();
-                c && c->started_ && !c->lacksPostRender_ && c->isActiveAndEnabled())
+            if (Component* c = comps[i].get(); c && c->started_ && c->isActiveAndEnabled())
                 c->onPostRender();
         comps.clear();
     }
@@ -349,18 +346,16 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
         for (int t = 0; t < targets.count; ++t) {
             GameObject* obj = targets.objects[t].get();
             if (!obj || obj->destroyRequested_ || !obj->activeInHierarchy()) continue;
-            const bool stay = ev.kind == Kind::TriggerStay;
-            if (stay && std::all_of(obj->components().begin(), obj->components().end(),
-                                    [](const auto& c) { return c->lacksTriggerStay_; }))
-                continue;
             // A handler can end other pairs and so deliver contacts inside this one: each depth
             // has a list of its own (a deque keeps the outer ones in place). A stay goes only to
             // the components that have a handler for it.
+            const bool stay = ev.kind == Kind::TriggerStay;
             if (contactScratch_.size() <= contactDepth_) contactScratch_.emplace_back();
             std::vector<Ref<Component>>& comps = contactScratch_[contactDepth_];
             comps.clear();
             for (auto& c : obj->components())
                 if (!stay || !c->lacksTriggerStay_) comps.emplace_back(c.get());
+            if (comps.empty()) continue;
             ++contactDepth_;
             struct Leave {
                 size_t& depth;
