@@ -98,6 +98,19 @@ void addWindowCounters(benchmark::State& state, double seconds) {
     state.counters["step_us"] = 1e6 * seconds / (windows * kWindowSteps);
 }
 
+double engineWindowSeconds(Session& session) {
+    auto start = WallClock::now();
+    session.runFrames(kWindowFrames);
+    return secondsSince(start);
+}
+
+double rawWindowSeconds(b2World& world) {
+    auto start = WallClock::now();
+    for (int i = 0; i < kWindowSteps; ++i)
+        world.Step(kStepSeconds, kVelocityIterations, kPositionIterations);
+    return secondsSince(start);
+}
+
 void engineInFlight(benchmark::State& state, const Level& level) {
     std::unique_ptr<Session> session;
     double seconds = 0.0;
@@ -112,9 +125,7 @@ void engineInFlight(benchmark::State& state, const Level& level) {
             state.SkipWithError("the throw did not leave the platform");
             break;
         }
-        auto start = WallClock::now();
-        session->runFrames(kWindowFrames);
-        double window = secondsSince(start);
+        double window = engineWindowSeconds(*session);
         state.SetIterationTime(window);
         seconds += window;
     }
@@ -141,14 +152,52 @@ void rawBox2dInFlight(benchmark::State& state, const Level& level) {
         state.PauseTiming();
         world = cloneWorld(sourceWorld);
         state.ResumeTiming();
-        auto start = WallClock::now();
-        for (int i = 0; i < kWindowSteps; ++i)
-            world->Step(kStepSeconds, kVelocityIterations, kPositionIterations);
-        double window = secondsSince(start);
+        double window = rawWindowSeconds(*world);
         state.SetIterationTime(window);
         seconds += window;
     }
     addWindowCounters(state, seconds);
+}
+
+// Both windows in each iteration, one after the other (their order alternating), after the same
+// rebuild of a session: they start from the same state of the caches, and a change in the
+// machine's speed during the run (frequency, neighbours) reaches both alike. The ratio is the sum
+// of the engine's windows over the sum of the raw ones. The raw world steps colder here than in
+// BM_RawBox2dFrame, whose iterations only copy a world in between, so this ratio is the lower.
+void pairedInFlight(benchmark::State& state, const Level& level) {
+    std::unique_ptr<Session> source = sessionInFlight(level);
+    b2World& sourceWorld = source->engine().physics().raw();
+    if (!somethingFlies(sourceWorld)) {
+        state.SkipWithError("the throw did not leave the platform");
+        return;
+    }
+    std::unique_ptr<Session> session;
+    std::unique_ptr<b2World> world;
+    double engineSeconds = 0.0, rawSeconds = 0.0;
+    bool rawFirst = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.reset();
+        session = sessionInFlight(level);
+        world = cloneWorld(sourceWorld);
+        state.ResumeTiming();
+        double raw = 0.0, engine = 0.0;
+        if (rawFirst) {
+            raw = rawWindowSeconds(*world);
+            engine = engineWindowSeconds(*session);
+        } else {
+            engine = engineWindowSeconds(*session);
+            raw = rawWindowSeconds(*world);
+        }
+        rawFirst = !rawFirst;
+        engineSeconds += engine;
+        rawSeconds += raw;
+        state.SetIterationTime(engine + raw);
+    }
+    double windows = static_cast<double>(state.iterations());
+    state.counters["engine_us"] = 1e6 * engineSeconds / (windows * kWindowFrames);
+    state.counters["raw_us"] = 1e6 * rawSeconds / (windows * kWindowFrames);
+    state.counters["ratio"] = rawSeconds > 0 ? engineSeconds / rawSeconds : 0.0;
 }
 
 // Baseline: level01 waiting on its start menu, no input, timed in windows of the same length.
@@ -328,6 +377,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_RawBox2dFrame/" + name).c_str(), rawBox2dInFlight, level)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_FramePair/" + name).c_str(), pairedInFlight, level)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -346,10 +398,13 @@ int main(int argc, char** argv) {
         double engine = reporter.counter("BM_EngineFrame/" + name, "frame_us");
         double rawFrame = reporter.counter("BM_RawBox2dFrame/" + name, "frame_us");
         double rawStep = reporter.counter("BM_RawBox2dFrame/" + name, "step_us");
+        double paired = reporter.counter("BM_FramePair/" + name, "ratio");
         if (engine <= 0 || rawFrame <= 0) continue;
         std::printf("  %-12s  engine %7.2f us per frame   raw Box2D %7.2f us per frame "
-                    "(%.2f us per step)   ratio %.2fx\n",
+                    "(%.2f us per step)   ratio %.2fx",
                     level.scene, engine, rawFrame, rawStep, engine / rawFrame);
+        if (paired > 0) std::printf("   side by side %.2fx", paired);
+        std::printf("\n");
     }
     printWindowRows();
     return 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "host/hot.hpp"
 #include <nlohmann/json.hpp>
 
 namespace tossaro {
@@ -265,19 +266,29 @@ void ScriptedInput::add(const ScriptedEvent& e) {
     events_.push_back(e);
 }
 
-void ScriptedInput::poll(host::Engine& engine, uint64_t frame, host::Input& input) {
+HOST_HOT void ScriptedInput::poll(host::Engine& engine, uint64_t frame, host::Input& input) {
     if (!sorted_) {
         std::stable_sort(
             events_.begin(), events_.end(),
             [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
         sorted_ = true;
+        next_ = 0;
     }
-    auto first = std::lower_bound(events_.begin(), events_.end(), frame,
-                                  [](const ScriptedEvent& x, uint64_t f) { return x.frame < f; });
-    for (auto it = first; it != events_.end() && it->frame == frame; ++it) {
-        host::InputEvent e = it->event;
-        if (it->screen) e.position = *it->screen;
-        if (it->world) e.position = engine.worldToScreen(*it->world);
+    // Frames come one after another, so this frame's events usually start where the last poll
+    // stopped; the list is searched only when they do not (a jump, a rewind, a new list).
+    const size_t n = events_.size();
+    bool atFrame = next_ <= n && (next_ == 0 || events_[next_ - 1].frame < frame) &&
+                   (next_ == n || events_[next_].frame >= frame);
+    if (!atFrame)
+        next_ = static_cast<size_t>(
+            std::lower_bound(events_.begin(), events_.end(), frame,
+                             [](const ScriptedEvent& x, uint64_t f) { return x.frame < f; }) -
+            events_.begin());
+    for (; next_ < n && events_[next_].frame == frame; ++next_) {
+        const ScriptedEvent& it = events_[next_];
+        host::InputEvent e = it.event;
+        if (it.screen) e.position = *it.screen;
+        if (it.world) e.position = engine.worldToScreen(*it.world);
         input.apply(e);
     }
 }

@@ -56,6 +56,7 @@ private:
     // many events costs a sort rather than an insertion each.
     std::vector<ScriptedEvent> events_;
     bool sorted_ = true;
+    size_t next_ = 0; // where the last poll stopped: frames come in order, so most polls start here
 };
 
 /// Builders for tests and tools.

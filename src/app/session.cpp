@@ -10,6 +10,7 @@
 #include "game/game_manager.hpp"
 #include "game/register.hpp"
 #include "host/draw/sdl_renderer.hpp"
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/register.hpp"
 #include "host/ui/canvas.hpp"
@@ -122,7 +123,7 @@ bool Session::renderTo(const std::string& path) {
     return true;
 }
 
-void Session::runFrames(int n) {
+HOST_HOT void Session::runFrames(int n) {
     for (int i = 0; i < n; ++i)
         engine_->frame(kFrameSeconds);
 }

@@ -1,6 +1,7 @@
 #include "audio/audio_manager.hpp"
 
 #include "host/content/type_registry.hpp"
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 
@@ -67,7 +68,7 @@ void AudioManager::onCreate() {
     musicSource3->play();
 }
 
-void AudioManager::update() {
+HOST_HOT void AudioManager::update() {
     if (duplicate_) return;
     adInterval += engine().clock().deltaTime();
     // A spawned manager has no settings record: its background source has no clip anyway.

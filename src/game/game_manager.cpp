@@ -7,6 +7,7 @@
 #include "game/ui_texts.hpp"
 #include "host/content/template_asset.hpp"
 #include "host/draw/camera.hpp"
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 #include "host/physics/components.hpp"
@@ -86,7 +87,7 @@ void GameManager::onFirstFrame() {
     }
 }
 
-void GameManager::update() {
+HOST_HOT void GameManager::update() {
     float dt = engine().clock().deltaTime();
     host::Input& in = engine().input();
     host::GameObject* hint = tutGO.get();
@@ -292,7 +293,7 @@ void GameManager::playMissCue() {
     cue->Play(last, commonData && commonData->soundOn);
 }
 
-bool GameManager::ModalOpen() const {
+HOST_HOT bool GameManager::ModalOpen() const {
     return optionMenuOpen || QuitDialog::IsOpen() || countCheck == checkCount;
 }
 

@@ -9,6 +9,7 @@
 #include "game/game_manager.hpp"
 #include "game/screenshot_handler.hpp"
 #include "game/ui_texts.hpp"
+#include "host/hot.hpp"
 #include "host/loop/engine.hpp"
 #include "host/services/analytics.hpp"
 #include "host/services/device.hpp"
@@ -147,7 +148,7 @@ void GameManager::TakeScreenShot() {
     ScreenshotHandler::TakeScreenshot_Static(kScreenshotWidth, kScreenshotHeight);
 }
 
-void GameManager::Toggle() {
+HOST_HOT void GameManager::Toggle() {
     UIHolder* ui = uiHolder.get();
     if (!ui || !commonData) return;
     auto show = [](const host::Ref<host::Button>& button, host::Ref<host::Image>& image,

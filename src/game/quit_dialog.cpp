@@ -3,6 +3,7 @@
 #include "game/game_manager.hpp"
 #include "game/ui_texts.hpp"
 #include "host/content/fields.hpp"
+#include "host/hot.hpp"
 #include "host/loop/engine.hpp"
 #include "host/services/ads.hpp"
 
@@ -51,7 +52,7 @@ bool QuitDialog::shown() const {
     return p && p->activeSelf();
 }
 
-bool QuitDialog::IsOpen() {
+HOST_HOT bool QuitDialog::IsOpen() {
     QuitDialog* d = instance.get();
     return d && d->shown();
 }
@@ -75,7 +76,7 @@ void QuitDialog::Quit() {
     engine().requestQuit();
 }
 
-void QuitDialog::update() {
+HOST_HOT void QuitDialog::update() {
     host::Engine& e = engine();
     if (!e.input().keyPressed(host::Key::Escape)) return;
     if (shown()) {

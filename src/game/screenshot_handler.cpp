@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/game_manager.hpp"
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 #include "host/scene/game_object.hpp"
@@ -39,7 +40,7 @@ void ScreenshotHandler::TakeScreenshot(int32_t width, int32_t height) {
     takeScreenshotOnNextFrame = true;
 }
 
-void ScreenshotHandler::onPostRender() {
+HOST_HOT void ScreenshotHandler::onPostRender() {
     if (!takeScreenshotOnNextFrame) return;
     takeScreenshotOnNextFrame = false;
     host::Camera* camera = myCamera.get();

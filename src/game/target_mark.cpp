@@ -5,6 +5,7 @@
 #include "game/game_manager.hpp"
 #include "host/content/fields.hpp"
 #include "host/draw/renderers.hpp"
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 
@@ -38,7 +39,7 @@ void TargetMark::onFirstFrame() {
     gameObject().setPosition({p.x, p.y + halfHeight, 0.0f});
 }
 
-void TargetMark::update() {
+HOST_HOT void TargetMark::update() {
     if (GameManager* gm = GameManager::Instance.get();
         gm && (gm->CheckWin() || gm->countCheck == gm->checkCount)) {
         gameObject().setActive(false);

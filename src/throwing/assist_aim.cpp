@@ -6,6 +6,7 @@
 
 #include "game/game_manager.hpp"
 #include "host/content/fields.hpp"
+#include "host/hot.hpp"
 #include "host/loop/engine.hpp"
 #include "host/ui/canvas.hpp"
 #include "throwing/aimable.hpp"
@@ -15,10 +16,11 @@ namespace tossaro {
 namespace {
 
 constexpr host::Key kAimKeys[] = {host::Key::Up, host::Key::Down, host::Key::Left, host::Key::Right,
-                                   host::Key::Enter};
+                                  host::Key::Enter};
 
 // A key of the keyboard aim is down, or went down or up, this frame.
 bool aimKeyActive(const host::Input& in) {
+    if (!in.anyKeyActive()) return false;
     for (host::Key k : kAimKeys)
         if (in.keyPressed(k) || in.keyHeld(k) || in.keyReleased(k)) return true;
     return false;
@@ -103,7 +105,7 @@ void AssistAim::aimAt(const Aimable& throwable, host::Vec2 world) {
     aimSet_ = true;
 }
 
-void AssistAim::update() {
+HOST_HOT void AssistAim::update() {
     host::Engine& e = engine();
     GameManager* gm = GameManager::Instance.get();
     // Most frames: no aim taken, the pointer up and no aiming key touched. What the full pass
@@ -217,7 +219,7 @@ void AssistAim::Throw() {
     showButton(false);
 }
 
-void AssistAim::showButton(bool shown) {
+HOST_HOT void AssistAim::showButton(bool shown) {
     if (host::Button* button = throwButton.get())
         if (button->gameObject().activeSelf() != shown) button->gameObject().setActive(shown);
 }

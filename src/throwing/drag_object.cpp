@@ -6,6 +6,7 @@
 #include "audio/audio_manager.hpp"
 #include "game/game_manager.hpp"
 #include "host/content/fields.hpp"
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 
@@ -34,7 +35,7 @@ void DragObject::onCreate() {
     lineRenderer = host::Ref<host::LineRenderer>(gameObject().getComponent<host::LineRenderer>());
 }
 
-host::Vec3 DragObject::gripPoint() const {
+HOST_HOT host::Vec3 DragObject::gripPoint() const {
     host::Vec3 p = gameObject().position();
     return {p.x, p.y + pos, p.z};
 }
@@ -49,7 +50,7 @@ void DragObject::onFirstFrame() {
     setLine(1, a);
 }
 
-void DragObject::update() {
+HOST_HOT void DragObject::update() {
     GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->IsStarted()) return;
     host::Engine& e = engine();
@@ -155,7 +156,7 @@ void DragObject::throwAimed(host::Vec2 aim, float length) {
     setLine(1, a);
 }
 
-void DragObject::fixedUpdate() {
+HOST_HOT void DragObject::fixedUpdate() {
     GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->IsStarted() || gm->IsGrounded()) return;
     host::Rigidbody* body = checkRb.get();

@@ -4,6 +4,7 @@
 #include "host/content/fields.hpp"
 #include "host/content/type_registry.hpp"
 #include "host/draw/camera.hpp"
+#include "host/hot.hpp"
 #include "host/loop/engine.hpp"
 #include "throwing/assist_aim.hpp"
 #include "throwing/drag_object.hpp"
@@ -34,7 +35,7 @@ void Platform::onTriggerEnter(host::Collider& other) {
     gm->CanThrow() = false;
 }
 
-void Platform::onTriggerStay(host::Collider& other) {
+HOST_HOT void Platform::onTriggerStay(host::Collider& other) {
     if (!isPlatformTag(other.gameObject().tag)) return;
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return;

@@ -96,6 +96,47 @@ TEST(Input, KeysAndRightButton) {
     EXPECT_FALSE(host::keyFromName("Q"));
 }
 
+// Key edges are cleared only in frames that had some, and anyKeyActive tells the frames with
+// nothing to look at (the keyboard aim skips its key checks then).
+TEST(Input, KeyEdgesLastOneFrameAndAnyKeyActiveFollowsThem) {
+    Input in;
+    in.beginFrame();
+    EXPECT_FALSE(in.anyKeyActive());
+    InputEvent down;
+    down.type = T::KeyDown;
+    down.key = host::Key::Up;
+    InputEvent up = down;
+    up.type = T::KeyUp;
+
+    in.apply(down);
+    EXPECT_TRUE(in.anyKeyActive());
+    in.beginFrame();
+    EXPECT_FALSE(in.keyPressed(host::Key::Up));
+    EXPECT_TRUE(in.anyKeyActive()) << "held";
+    in.apply(up);
+    EXPECT_TRUE(in.keyReleased(host::Key::Up));
+    EXPECT_TRUE(in.anyKeyActive()) << "released this frame";
+    in.beginFrame();
+    EXPECT_FALSE(in.keyReleased(host::Key::Up));
+    EXPECT_FALSE(in.anyKeyActive());
+
+    // Down and up inside one frame: both edges that frame, nothing the next.
+    in.apply(down);
+    in.apply(up);
+    EXPECT_TRUE(in.keyPressed(host::Key::Up));
+    EXPECT_TRUE(in.keyReleased(host::Key::Up));
+    EXPECT_FALSE(in.keyHeld(host::Key::Up));
+    in.beginFrame();
+    EXPECT_FALSE(in.keyPressed(host::Key::Up));
+    EXPECT_FALSE(in.keyReleased(host::Key::Up));
+    EXPECT_FALSE(in.anyKeyActive());
+
+    // An up without a down (the key went down in another window) is no release.
+    in.apply(up);
+    EXPECT_FALSE(in.keyReleased(host::Key::Up));
+    EXPECT_FALSE(in.anyKeyActive());
+}
+
 } // namespace
 
 namespace {

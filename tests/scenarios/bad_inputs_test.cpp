@@ -224,4 +224,35 @@ TEST(ScriptedInput, ManyEventsInReverseOrderApplyInFileOrderWithinAFrame) {
     }
 }
 
+// Polls usually come frame after frame, but a runner may skip ahead, go back, or add events
+// between polls: each poll still applies exactly its own frame's events, in file order.
+TEST(ScriptedInput, EachPollAppliesItsOwnFramesEventsInAnyOrderOfPolls) {
+    tossaro::Session session;
+    auto move = [](uint64_t frame, float x) {
+        return tossaro::pointerAtScreen(frame, host::InputEvent::Type::Move, {x, 1.0f});
+    };
+    tossaro::ScriptedInput script({move(2, 2.0f), move(2, 2.5f), move(5, 5.0f), move(9, 9.0f)});
+    auto pollAt = [&](uint64_t frame) {
+        host::Input input;
+        input.beginFrame();
+        script.poll(session.engine(), frame, input);
+        return input.mousePosition().x; // 0 when no event moved it
+    };
+    const struct {
+        uint64_t frame;
+        float x;
+    } polls[] = {{0, 0}, {1, 0},    {2, 2.5f}, {3, 0}, {4, 0}, {5, 5}, {6, 0}, // in order
+                 {9, 9}, {10, 0},                                              // a jump
+                 {5, 5}, {2, 2.5f}, {2, 2.5f}, {1, 0},                         // going back
+                 {9, 9}, {20, 0}};
+    for (const auto& p : polls)
+        EXPECT_EQ(pollAt(p.frame), p.x) << "frame " << p.frame;
+
+    script.add(move(21, 21.0f)); // after the last one: no sort needed
+    script.add(move(3, 3.0f));   // before it: the list is sorted again
+    EXPECT_EQ(pollAt(21), 21.0f);
+    EXPECT_EQ(pollAt(3), 3.0f);
+    EXPECT_EQ(pollAt(4), 0.0f);
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "host/content/type_registry.hpp"
 #include "host/draw/animation.hpp"
 #include "host/draw/camera.hpp"
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/physics/components.hpp"
 #include "host/services/ads.hpp"
@@ -121,12 +122,12 @@ void Engine::setScreenSize(int w, int h) {
 // ---------------------------------------------------------------------------
 // The frame
 
-void Engine::frame(double realSeconds) {
+HOST_HOT void Engine::frame(double realSeconds) {
     g_current = this;
     if (trace_) trace_->setFrame(clock_.frameCount());
 
     // 1. Scene change requested during the previous frame.
-    applySceneChange();
+    if (pendingScene_) applySceneChange();
     flushDestroys();
 
     // 2. Input.
@@ -177,7 +178,7 @@ void Engine::frame(double realSeconds) {
     clock_.endFrame();
 }
 
-void Engine::runFirstFrames() {
+HOST_HOT void Engine::runFirstFrames() {
     // Components created by a first-frame hook get theirs in the same pass.
     // Nothing can have become ready since the last pass unless a component was registered or
     // switched on, or an object moved under another parent.
@@ -220,7 +221,8 @@ template <class Pred> void Engine::UpdateList::eraseIf(Pred pred) {
 
 // Calls `hook` on every component of `list` that runs this frame, in creation order; then drops
 // those whose class lacks the hook (`lacks`) and those switched off.
-template <class Hook> void Engine::runPhase(UpdateList& list, bool Component::*lacks, Hook hook) {
+template <class Hook>
+HOST_HOT void Engine::runPhase(UpdateList& list, bool Component::*lacks, Hook hook) {
     bool shed = false;
     // The pass visits the components that existed when it began; later ones start next frame.
     const uint64_t bound = nextCreationOrder_;
@@ -240,7 +242,7 @@ template <class Hook> void Engine::runPhase(UpdateList& list, bool Component::*l
     if (shed) list.eraseIf([lacks](Component* c) { return c->*lacks || !c->liveEnabled_; });
 }
 
-void Engine::runFixedSteps(int steps) {
+HOST_HOT void Engine::runFixedSteps(int steps) {
     for (int s = 0; s < steps; ++s) {
         clock_.beginFixedStep();
         runPhase(fixedUpdaters_, &Component::lacksFixedUpdate_,
@@ -276,7 +278,7 @@ ContactTargets contactTargets(Collider& c) {
 
 } // namespace
 
-void Engine::deliverContacts() {
+HOST_HOT void Engine::deliverContacts() {
     // A copy (kept between steps for its storage): delivering can end pairs of the list.
     std::vector<physics::ContactEvent>& events = stepEventScratch_;
     events.assign(physics_->events().begin(), physics_->events().end());
@@ -318,7 +320,7 @@ void Engine::deliverRemovalExits() {
     }
 }
 
-bool Engine::hearsTriggerStay(const Collider& c) {
+HOST_HOT bool Engine::hearsTriggerStay(const Collider& c) {
     auto hears = [](const GameObject& o) {
         return !o.destroyRequested_ && o.activeInHierarchy() &&
                std::any_of(o.components().begin(), o.components().end(),
@@ -329,7 +331,7 @@ bool Engine::hearsTriggerStay(const Collider& c) {
     return rb && &rb->gameObject() != &c.gameObject() && hears(rb->gameObject());
 }
 
-void Engine::deliverContact(const physics::ContactEvent& ev) {
+HOST_HOT void Engine::deliverContact(const physics::ContactEvent& ev) {
     using Kind = physics::ContactEvent::Kind;
     Collider* rawA = colliderOfUserData(ev.userA);
     Collider* rawB = colliderOfUserData(ev.userB);
@@ -396,14 +398,26 @@ void Engine::deliverContact(const physics::ContactEvent& ev) {
     deliver(b, a, -ev.normal);
 }
 
-void Engine::runUpdates() {
+HOST_HOT void Engine::runUpdates() {
     runPhase(updaters_, &Component::lacksUpdate_, [](Component& c) { c.update(); });
 }
 
-void Engine::runLateFrame() {
-    resumeSequences();
-    flushDestroys();
+// Most frames of play have no sequence, animation, timer or notification waiting: each part is
+// skipped on an empty list, which keeps the frame's own code small beside Box2D's step.
+HOST_HOT void Engine::runLateFrame() {
+    if (!sequences_.empty()) {
+        resumeSequences();
+        flushDestroys();
+    }
     tweens_->advance(clock_.deltaTime());
+    flushDestroys();
+    if (!animations_.empty()) advanceAnimations();
+    if (!delayedDestroys_.empty()) runDelayedDestroys();
+    ads_->update(clock_.unscaledDeltaTime()); // an advert's countdown runs while the game is paused
+    if (!notifications_.empty()) runNotifications();
+}
+
+void Engine::advanceAnimations() {
     std::vector<Ref<Animation>>& anims = animationScratch_;
     anims.assign(animations_.begin(), animations_.end());
     for (size_t i = 0; i < anims.size(); ++i)
@@ -411,6 +425,9 @@ void Engine::runLateFrame() {
             anim->advance(clock_.deltaTime());
     anims.clear();
     flushDestroys();
+}
+
+void Engine::runDelayedDestroys() {
     double now = clock_.timePrecise();
     for (size_t i = 0; i < delayedDestroys_.size();) {
         if (delayedDestroys_[i].dueTime <= now + 1e-6) {
@@ -422,7 +439,9 @@ void Engine::runLateFrame() {
         }
     }
     flushDestroys();
-    ads_->update(clock_.unscaledDeltaTime()); // an advert's countdown runs while the game is paused
+}
+
+void Engine::runNotifications() {
     std::vector<std::function<void()>> due;
     due.swap(notifications_);
     for (auto& n : due) {
@@ -463,7 +482,7 @@ void Engine::stopSequences(const Component& owner) {
         if (s->owner.get() == &owner) s->stopped = true;
 }
 
-void Engine::resumeSequences() {
+HOST_HOT void Engine::resumeSequences() {
     size_t n = sequences_.size();
     double now = clock_.timePrecise();
     uint64_t frame = clock_.frameCount();
@@ -486,7 +505,7 @@ void Engine::resumeSequences() {
     }
 }
 
-void Engine::compactSequences() {
+HOST_HOT void Engine::compactSequences() {
     if (resumeDepth_ > 0) return;
     std::erase_if(sequences_, [](const std::unique_ptr<RunningSequence>& s) {
         if (!s->stopped) return false;
@@ -849,7 +868,7 @@ GameObject* Engine::findObject(const std::string& path) const {
     return nullptr;
 }
 
-Camera* Engine::mainCamera() const {
+HOST_HOT Camera* Engine::mainCamera() const {
     // Cameras register while switched on; "first" is the earliest created.
     Camera* first = nullptr;
     for (Camera* c : cameras_) {
@@ -900,7 +919,7 @@ void Engine::unregisterBody(Rigidbody* b) {
     bodyIndex_.erase(it);
     ++bodyHoles_;
 }
-void Engine::sweepBodies() {
+HOST_HOT void Engine::sweepBodies() {
     if (bodyHoles_ == 0) return;
     std::erase(bodies_, nullptr);
     for (size_t i = 0; i < bodies_.size(); ++i)
@@ -932,18 +951,21 @@ void Engine::reattachColliders(GameObject& top, const Rigidbody* leaving) {
     }
 }
 
-void Engine::objectMoved(GameObject& object) {
-    std::vector<GameObject*> stack{&object};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        if (Rigidbody* rb = o->getComponent<Rigidbody>())
-            rb->teleportToObject();
-        else if (o->staticBody)
-            physics_->setTransform(o->staticBody, o->position().xy(), o->rotation());
-        for (GameObject* c : o->children_)
-            stack.push_back(c);
-    }
+// Called for every move of an object by code (a bob, a slide), so it neither allocates nor asks
+// every component for its type: a Rigidbody says so itself.
+HOST_HOT void Engine::objectMoved(GameObject& object) {
+    Rigidbody* rb = nullptr;
+    for (auto& c : object.components_)
+        if (c->isRigidbody_) {
+            rb = static_cast<Rigidbody*>(c.get());
+            break;
+        }
+    if (rb)
+        rb->teleportToObject();
+    else if (object.staticBody)
+        physics_->setTransform(object.staticBody, object.position().xy(), object.rotation());
+    for (GameObject* c : object.children_)
+        objectMoved(*c);
 }
 
 } // namespace host

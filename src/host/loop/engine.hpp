@@ -245,6 +245,9 @@ private:
     void unloadScene();
     void runFirstFrames();
     void runFixedSteps(int steps);
+    void advanceAnimations();
+    void runDelayedDestroys();
+    void runNotifications();
     void deliverContacts();
     // Whether a stay event of this collider would reach a handler: a component of its object,
     // or of its rigidbody's, has its own onTriggerStay (or has not been asked yet).

@@ -1,5 +1,6 @@
 #include "host/loop/input.hpp"
 
+#include "host/hot.hpp"
 #include <algorithm>
 #include <iterator>
 
@@ -20,13 +21,16 @@ const char* keyName(Key key) {
     return kKeyNames[static_cast<size_t>(key)];
 }
 
-void Input::beginFrame() {
+HOST_HOT void Input::beginFrame() {
     // A consumed gesture stays hidden until the pointer is up again.
     if (suppressed_ && !left_.held && touchCount() == 0) suppressed_ = false;
     left_.pressed = left_.released = false;
     rightPressed_ = rightReleased_ = false;
-    for (Button& k : keys_)
-        k.pressed = k.released = false;
+    if (keyEdges_) {
+        for (Button& k : keys_)
+            k.pressed = k.released = false;
+        keyEdges_ = false;
+    }
     std::erase_if(touches_, [](const Touch& t) { return t.ended; });
     for (Touch& t : touches_)
         t.began = false;
@@ -77,13 +81,19 @@ void Input::apply(const InputEvent& e) {
         break;
     case T::KeyDown: {
         Button& k = keys_[index(e.key)];
-        if (!k.held) k.pressed = true;
+        if (!k.held) {
+            k.pressed = keyEdges_ = true;
+            ++keysHeld_;
+        }
         k.held = true;
         break;
     }
     case T::KeyUp: {
         Button& k = keys_[index(e.key)];
-        if (k.held) k.released = true;
+        if (k.held) {
+            k.released = keyEdges_ = true;
+            --keysHeld_;
+        }
         k.held = false;
         break;
     }
@@ -94,27 +104,27 @@ void Input::consumePointer() {
     suppressed_ = true;
 }
 
-const Touch* Input::primaryTouch() const {
+HOST_HOT const Touch* Input::primaryTouch() const {
     return touches_.empty() ? nullptr : &touches_.front();
 }
 
 // The first touch wins while any touch is down or ended this frame; otherwise the left button.
-bool Input::pointerPressed() const {
+HOST_HOT bool Input::pointerPressed() const {
     if (suppressed_) return false;
     if (const Touch* t = primaryTouch()) return t->began;
     return left_.pressed;
 }
-bool Input::pointerHeld() const {
+HOST_HOT bool Input::pointerHeld() const {
     if (suppressed_) return false;
     if (const Touch* t = primaryTouch()) return !t->ended;
     return left_.held;
 }
-bool Input::pointerReleased() const {
+HOST_HOT bool Input::pointerReleased() const {
     if (suppressed_) return false;
     if (const Touch* t = primaryTouch()) return t->ended;
     return left_.released;
 }
-Vec2 Input::pointerPosition() const {
+HOST_HOT Vec2 Input::pointerPosition() const {
     if (const Touch* t = primaryTouch()) return t->position;
     return mousePos_;
 }

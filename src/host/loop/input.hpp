@@ -88,6 +88,8 @@ public:
     bool keyPressed(Key k) const { return keys_[index(k)].pressed; }
     bool keyHeld(Key k) const { return keys_[index(k)].held; }
     bool keyReleased(Key k) const { return keys_[index(k)].released; }
+    /// Some key is down, or went down or up this frame.
+    bool anyKeyActive() const { return keyEdges_ || keysHeld_ > 0; }
 
 private:
     struct Button {
@@ -102,6 +104,8 @@ private:
     Vec2 mousePos_;
     std::vector<Touch> touches_;
     std::array<Button, static_cast<size_t>(Key::Count)> keys_{};
+    bool keyEdges_ = false; // some key went down or up since the last beginFrame
+    int keysHeld_ = 0;
 };
 
 } // namespace host

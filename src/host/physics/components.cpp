@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/content/fields.hpp"
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/loop/engine.hpp"
 
@@ -160,11 +161,14 @@ void Rigidbody::onDisable() {
     if (body_) engine().physics().setEnabled(body_, false);
 }
 
-void Rigidbody::syncFromBody() {
-    if (!body_ || bodyType == BodyType::Static || !engine().physics().enabled(body_)) return;
+HOST_HOT void Rigidbody::syncFromBody() {
+    if (!body_ || bodyType == BodyType::Static) return;
+    Vec2 position;
+    float degrees = 0.0f;
+    if (!engine().physics().enabledPose(body_, position, degrees)) return;
     GameObject& o = gameObject();
     o.syncingFromPhysics_ = true;
-    o.setPose(engine().physics().position(body_), engine().physics().angleDeg(body_));
+    o.setPose(position, degrees);
     o.syncingFromPhysics_ = false;
 }
 
@@ -174,7 +178,7 @@ void Rigidbody::teleportToObject() {
                                         gameObject().rotation());
 }
 
-Vec2 Rigidbody::velocity() const {
+HOST_HOT Vec2 Rigidbody::velocity() const {
     return body_ ? engine().physics().velocity(body_) : Vec2{};
 }
 void Rigidbody::setVelocity(Vec2 v) {
@@ -234,7 +238,7 @@ void Collider::visit(Fields& f) {
     f.require(within(density, 0.0f, kMaxCoefficient), "density", "must lie between 0 and 1000000");
 }
 
-Rigidbody* Collider::attachedRigidbody() const {
+HOST_HOT Rigidbody* Collider::attachedRigidbody() const {
     return body_.get();
 }
 

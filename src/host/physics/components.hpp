@@ -30,6 +30,7 @@ enum class BodyType { Dynamic, Kinematic, Static };
 
 class Rigidbody final : public Component {
 public:
+    Rigidbody() { isRigidbody_ = true; }
     BodyType bodyType = BodyType::Dynamic;
     float mass = 1.0f;
     float gravityScale = 1.0f;

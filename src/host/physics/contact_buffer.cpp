@@ -1,5 +1,6 @@
 #include "host/physics/contact_buffer.hpp"
 
+#include "host/hot.hpp"
 #include <algorithm>
 #include <utility>
 
@@ -58,7 +59,7 @@ std::vector<uint32_t> ContactBuffer::pairsOf(ShapeId shape) const {
     return out;
 }
 
-void ContactBuffer::compact() {
+HOST_HOT void ContactBuffer::compact() {
     std::size_t gaps = pairs_.size() - live_;
     if (gaps == 0 || gaps < live_) return;
     for (const Pair& p : pairs_) {
@@ -158,7 +159,7 @@ void ContactBuffer::retag(ShapeId shape, const IsTrigger& isTrigger) {
     }
 }
 
-void ContactBuffer::finishStep() {
+HOST_HOT void ContactBuffer::finishStep() {
     // Exits of removed shapes come first: they ended before anything this step began.
     if (!removed_.empty()) {
         pending_.insert(pending_.begin(), removed_.begin(), removed_.end());

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "host/hot.hpp"
 #include "host/log.hpp"
 #include "host/physics/contact_buffer.hpp"
 
@@ -523,12 +524,12 @@ BodyId PhysicsWorld::bodyOf(ShapeId id) const {
     return s ? impl_->bodyId(s->body) : BodyId{};
 }
 
-Vec2 PhysicsWorld::position(BodyId id) const {
+HOST_HOT Vec2 PhysicsWorld::position(BodyId id) const {
     const b2Body* b = impl_->b2(id);
     return b ? fromB2(b->GetPosition()) : Vec2{};
 }
 
-float PhysicsWorld::angleDeg(BodyId id) const {
+HOST_HOT float PhysicsWorld::angleDeg(BodyId id) const {
     const b2Body* b = impl_->b2(id);
     return b ? b->GetAngle() * kRadToDeg : 0.0f;
 }
@@ -540,7 +541,7 @@ void PhysicsWorld::setTransform(BodyId id, Vec2 pos, float deg) {
     b->SetAwake(true);
 }
 
-Vec2 PhysicsWorld::velocity(BodyId id) const {
+HOST_HOT Vec2 PhysicsWorld::velocity(BodyId id) const {
     const b2Body* b = impl_->b2(id);
     return b ? fromB2(b->GetLinearVelocity()) : Vec2{};
 }
@@ -631,7 +632,15 @@ void PhysicsWorld::setEnabled(BodyId id, bool on) {
     s->body->SetEnabled(on);
 }
 
-bool PhysicsWorld::enabled(BodyId id) const {
+HOST_HOT bool PhysicsWorld::enabledPose(BodyId id, Vec2& position, float& degrees) const {
+    const b2Body* b = impl_->b2(id);
+    if (!b || !b->IsEnabled()) return false;
+    position = fromB2(b->GetPosition());
+    degrees = b->GetAngle() * kRadToDeg;
+    return true;
+}
+
+HOST_HOT bool PhysicsWorld::enabled(BodyId id) const {
     const b2Body* b = impl_->b2(id);
     return b && b->IsEnabled();
 }
@@ -935,7 +944,7 @@ bool anythingAwake(const b2World& world) {
 
 } // namespace
 
-void PhysicsWorld::step(float dt) {
+HOST_HOT void PhysicsWorld::step(float dt) {
     Impl& w = *impl_;
     w.stepping = true;
     if (anythingAwake(w.world)) w.world.Step(dt, kVelocityIterations, kPositionIterations);

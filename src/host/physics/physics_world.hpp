@@ -170,6 +170,9 @@ public:
     /// destroyBody(), and enabling it again starts them afresh.
     void setEnabled(BodyId id, bool on);
     bool enabled(BodyId id) const;
+    /// The pose of an enabled body in one lookup (position, rotation in degrees); false, and the
+    /// outputs untouched, for a missing or disabled body.
+    bool enabledPose(BodyId id, Vec2& position, float& degrees) const;
     /// A force for the next step (not an impulse): Δv = F / m × step length. Forces accumulate
     /// until the next step and are cleared by it. Dynamic bodies only.
     void addForceAtPoint(BodyId id, Vec2 force, Vec2 worldPoint);

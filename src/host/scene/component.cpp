@@ -1,5 +1,6 @@
 #include "host/scene/component.hpp"
 
+#include "host/hot.hpp"
 #include "host/loop/engine.hpp"
 #include "host/scene/game_object.hpp"
 
@@ -16,7 +17,7 @@ void Component::setEnabled(bool on) {
         owner_->engine().disableComponent(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
+HOST_HOT bool Component::isActiveAndEnabled() const {
     return enabled_ && owner_ && owner_->activeInHierarchy();
 }
 

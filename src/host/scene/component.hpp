@@ -71,6 +71,7 @@ private:
     friend class Engine;
     friend class GameObject;
     friend class SceneBuilder;
+    friend class Rigidbody;
     GameObject* owner_ = nullptr;
     Engine* engine_ = nullptr; // the owner's, set with it
     std::string typeName_;
@@ -86,6 +87,7 @@ private:
     bool lacksPostRender_ = false;  // the same for onPostRender
     bool inUpdaters_ = false;       // in the engine's list of components to update
     bool inFixedUpdaters_ = false;  // the same for fixedUpdate
+    bool isRigidbody_ = false;      // set by Rigidbody, for the engine's per-move lookups
     uint64_t creationOrder_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/content/type_registry.hpp"
+#include "host/hot.hpp"
 #include "host/loop/engine.hpp"
 #include "host/physics/components.hpp"
 
@@ -26,8 +27,7 @@ void GameObject::refreshActive() {
         c->refreshActive();
 }
 
-void GameObject::setActive(bool on) {
-    if (activeSelf_ == on) return;
+void GameObject::changeActive(bool on) {
     bool wasActive = activeInHierarchy();
     activeSelf_ = on;
     refreshActive();
@@ -106,7 +106,7 @@ GameObject* GameObject::findChild(const std::string& childName) const {
     return nullptr;
 }
 
-void GameObject::setLocalPosition(Vec3 p) {
+HOST_HOT void GameObject::setLocalPosition(Vec3 p) {
     localPosition_ = p;
     transformChanged();
 }
@@ -132,13 +132,13 @@ float worldZ(const GameObject* o) {
 
 } // namespace
 
-Vec3 GameObject::position() const {
+HOST_HOT Vec3 GameObject::position() const {
     if (!parent_) return localPosition_;
     Vec2 p = parent_->transformPoint(localPosition_.xy());
     return {p.x, p.y, worldZ(parent_) + localPosition_.z};
 }
 
-float GameObject::rotation() const {
+HOST_HOT float GameObject::rotation() const {
     return parent_ ? parent_->rotation() + localRotation_ : localRotation_;
 }
 
@@ -166,7 +166,7 @@ void GameObject::setRotation(float worldDegrees) {
     transformChanged();
 }
 
-void GameObject::setPose(Vec2 world, float worldDegrees) {
+HOST_HOT void GameObject::setPose(Vec2 world, float worldDegrees) {
     if (parent_) {
         Vec2 local = parent_->inverseTransformPoint(world);
         localPosition_.x = local.x;

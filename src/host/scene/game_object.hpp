@@ -34,7 +34,10 @@ public:
     bool activeInHierarchy() const { return live_ ? activeInHierarchy_ : activeByWalk(); }
     /// Activation runs onCreate (first time) and onEnable; deactivation onDisable and stops
     /// the sequences of its components. Applies to the whole subtree.
-    void setActive(bool on);
+    // Inline: HUD code sets the state it wants every frame, and it is nearly always the same.
+    void setActive(bool on) {
+        if (activeSelf_ != on) changeActive(on);
+    }
     /// Destroy requested; the object still exists until the engine flushes its queue.
     bool destroyRequested() const { return destroyRequested_; }
 
@@ -103,6 +106,7 @@ private:
     friend class Rigidbody;
     friend class SceneBuilder;
     void transformChanged(); // teleports bodies below this object
+    void changeActive(bool on);
     void propagateActive(bool wasActive);
     bool activeByWalk() const;
     /// Recomputes the kept active-in-hierarchy flag of this object and everything below it.

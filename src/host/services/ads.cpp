@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/compat.hpp"
+#include "host/hot.hpp"
 #include "host/loop/engine.hpp"
 #include "host/loop/input.hpp"
 #include "host/services/trace.hpp"
@@ -171,7 +172,7 @@ void AdService::notifyError(const std::shared_ptr<Advert>& ad, const std::string
     });
 }
 
-void AdService::update(float dt) {
+HOST_HOT void AdService::update(float dt) {
     double now = engine_.clock().timePrecise();
     std::vector<std::shared_ptr<Advert>> due;
     std::erase_if(pending_, [&](const std::shared_ptr<Advert>& ad) {

@@ -1,5 +1,6 @@
 #include "host/ui/tween.hpp"
 
+#include "host/hot.hpp"
 #include <algorithm>
 
 namespace host {
@@ -54,7 +55,7 @@ void TweenSystem::apply(Running& r, float u) {
     }
 }
 
-void TweenSystem::advance(float dt) {
+HOST_HOT void TweenSystem::advance(float dt) {
     for (Running& r : running_) {
         float left = dt;
         while (r.index < r.steps.size()) {

@@ -5,6 +5,7 @@
 
 #include "host/content/fields.hpp"
 #include "host/content/type_registry.hpp"
+#include "host/hot.hpp"
 #include "host/scene/game_object.hpp"
 
 namespace host {
@@ -31,7 +32,7 @@ void Image::visit(Fields& f) {
     f.require(fillAmount >= 0.0f && fillAmount <= 1.0f, "fillAmount", "must lie in 0..1");
 }
 
-void Image::setFillAmount(float v) {
+HOST_HOT void Image::setFillAmount(float v) {
     fillAmount = std::clamp(v, 0.0f, 1.0f);
 }
 
