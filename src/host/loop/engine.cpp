@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -870,10 +871,14 @@ GameObject* Engine::findObject(const std::string& path) const {
 
 HOST_HOT Camera* Engine::mainCamera() const {
     // Cameras register while switched on; "first" is the earliest created.
+    // Asked at least once a frame: the tag is compared as a fixed-size block, without a call.
+    static constexpr std::string_view kTag = "MainCamera";
     Camera* first = nullptr;
     for (Camera* c : cameras_) {
-        if (c->gameObject().destroyRequested_) continue;
-        if (c->gameObject().tag == "MainCamera") return c;
+        const GameObject& o = c->gameObject();
+        if (o.destroyRequested_) continue;
+        if (o.tag.size() == kTag.size() && std::memcmp(o.tag.data(), kTag.data(), kTag.size()) == 0)
+            return c;
         if (!first || c->creationOrder_ < first->creationOrder_) first = c;
     }
     return first;

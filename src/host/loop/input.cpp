@@ -104,31 +104,6 @@ void Input::consumePointer() {
     suppressed_ = true;
 }
 
-HOST_HOT const Touch* Input::primaryTouch() const {
-    return touches_.empty() ? nullptr : &touches_.front();
-}
-
-// The first touch wins while any touch is down or ended this frame; otherwise the left button.
-HOST_HOT bool Input::pointerPressed() const {
-    if (suppressed_) return false;
-    if (const Touch* t = primaryTouch()) return t->began;
-    return left_.pressed;
-}
-HOST_HOT bool Input::pointerHeld() const {
-    if (suppressed_) return false;
-    if (const Touch* t = primaryTouch()) return !t->ended;
-    return left_.held;
-}
-HOST_HOT bool Input::pointerReleased() const {
-    if (suppressed_) return false;
-    if (const Touch* t = primaryTouch()) return t->ended;
-    return left_.released;
-}
-HOST_HOT Vec2 Input::pointerPosition() const {
-    if (const Touch* t = primaryTouch()) return t->position;
-    return mousePos_;
-}
-
 int Input::touchCount() const {
     return static_cast<int>(
         std::count_if(touches_.begin(), touches_.end(), [](const Touch& t) { return !t.ended; }));

@@ -69,10 +69,23 @@ public:
     void apply(const InputEvent& e);
 
     // Primary pointer.
-    bool pointerPressed() const;  // went down this frame
-    bool pointerHeld() const;     // is down at the end of this frame's events
-    bool pointerReleased() const; // went up this frame
-    Vec2 pointerPosition() const;
+    // The first touch wins while any touch is down or ended this frame; otherwise the left
+    // button. Inline: the game asks these many times a frame.
+    bool pointerPressed() const { // went down this frame
+        if (suppressed_) return false;
+        return touches_.empty() ? left_.pressed : touches_.front().began;
+    }
+    bool pointerHeld() const { // is down at the end of this frame's events
+        if (suppressed_) return false;
+        return touches_.empty() ? left_.held : !touches_.front().ended;
+    }
+    bool pointerReleased() const { // went up this frame
+        if (suppressed_) return false;
+        return touches_.empty() ? left_.released : touches_.front().ended;
+    }
+    Vec2 pointerPosition() const {
+        return touches_.empty() ? mousePos_ : touches_.front().position;
+    }
 
     int touchCount() const; // touches down now
     const std::vector<Touch>& touches() const { return touches_; }
@@ -96,7 +109,6 @@ private:
         bool pressed = false, held = false, released = false;
     };
     static size_t index(Key k) { return static_cast<size_t>(k); }
-    const Touch* primaryTouch() const;
 
     Button left_;
     bool suppressed_ = false; // the gesture belongs to an overlay
