@@ -132,26 +132,34 @@ void engineInFlight(benchmark::State& state, const Level& level) {
     addWindowCounters(state, seconds);
 }
 
-// The same window of game time on a copy of the engine's world taken at the window's start.
+// The same window of game time on a copy of the engine's world taken at the window's start. Each
+// iteration first does the engine's untimed work (a session built and run up to the window), so
+// that the raw window, like the engine's, does not start on caches and branch predictors that the
+// same window trained a moment before.
 void rawBox2dInFlight(benchmark::State& state, const Level& level) {
-    std::unique_ptr<Session> source = sessionInFlight(level);
-    b2World& sourceWorld = source->engine().physics().raw();
-    if (!somethingFlies(sourceWorld)) {
-        state.SkipWithError("the throw did not leave the platform");
-        return;
-    }
+    std::unique_ptr<Session> session;
     std::unique_ptr<b2World> world;
-    try {
-        world = cloneWorld(sourceWorld);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
     double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        world = cloneWorld(sourceWorld);
+        world.reset();
+        session.reset();
+        session = sessionInFlight(level);
+        b2World& source = session->engine().physics().raw();
+        const bool flies = somethingFlies(source);
+        std::string error;
+        if (flies) {
+            try {
+                world = cloneWorld(source);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        }
         state.ResumeTiming();
+        if (!flies || !world) {
+            state.SkipWithError(flies ? error.c_str() : "the throw did not leave the platform");
+            break;
+        }
         double window = rawWindowSeconds(*world);
         state.SetIterationTime(window);
         seconds += window;
@@ -160,10 +168,9 @@ void rawBox2dInFlight(benchmark::State& state, const Level& level) {
 }
 
 // Both windows in each iteration, one after the other (their order alternating), after the same
-// rebuild of a session: they start from the same state of the caches, and a change in the
-// machine's speed during the run (frequency, neighbours) reaches both alike. The ratio is the sum
-// of the engine's windows over the sum of the raw ones. The raw world steps colder here than in
-// BM_RawBox2dFrame, whose iterations only copy a world in between, so this ratio is the lower.
+// untimed rebuild of a session, so that a change in the machine's speed during the run
+// (frequency, neighbours) reaches both alike. The ratio is the sum of the engine's windows over
+// the sum of the raw ones.
 void pairedInFlight(benchmark::State& state, const Level& level) {
     std::unique_ptr<Session> source = sessionInFlight(level);
     b2World& sourceWorld = source->engine().physics().raw();

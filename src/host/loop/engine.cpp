@@ -337,9 +337,11 @@ HOST_HOT void Engine::deliverContact(const physics::ContactEvent& ev) {
     Collider* rawA = colliderOfUserData(ev.userA);
     Collider* rawB = colliderOfUserData(ev.userB);
     if (!rawA || !rawB) return;
-    // Most stay events go to objects with no stay handler: they end here, before any bookkeeping.
-    if (ev.kind == Kind::TriggerStay && !hearsTriggerStay(*rawA) && !hearsTriggerStay(*rawB))
-        return;
+    // Most stay events go to objects with no stay handler: they end here, before any bookkeeping,
+    // and a side without one is passed over.
+    const bool stay = ev.kind == Kind::TriggerStay;
+    const bool aHears = !stay || hearsTriggerStay(*rawA);
+    if (stay && !aHears && !hearsTriggerStay(*rawB)) return;
     Ref<Collider> a(rawA);
     Ref<Collider> b(rawB);
     if (!a || !b) return;
@@ -352,7 +354,6 @@ HOST_HOT void Engine::deliverContact(const physics::ContactEvent& ev) {
             // A handler can end other pairs and so deliver contacts inside this one: each depth
             // has a list of its own (a deque keeps the outer ones in place). A stay goes only to
             // the components that have a handler for it.
-            const bool stay = ev.kind == Kind::TriggerStay;
             if (contactScratch_.size() <= contactDepth_) contactScratch_.emplace_back();
             std::vector<Ref<Component>>& comps = contactScratch_[contactDepth_];
             comps.clear();
@@ -395,8 +396,9 @@ HOST_HOT void Engine::deliverContact(const physics::ContactEvent& ev) {
             }
         }
     };
-    deliver(a, b, ev.normal);
-    deliver(b, a, -ev.normal);
+    if (aHears) deliver(a, b, ev.normal);
+    // Asked again: the first side's handler may have changed what the second side hears.
+    if (!stay || (b && hearsTriggerStay(*b.get()))) deliver(b, a, -ev.normal);
 }
 
 HOST_HOT void Engine::runUpdates() {

@@ -173,6 +173,13 @@ void AdService::notifyError(const std::shared_ptr<Advert>& ad, const std::string
 }
 
 HOST_HOT void AdService::update(float dt) {
+    if (!pending_.empty()) answerDueLoads();
+    // The tolerance absorbs the rounding of summed frame lengths (180 x 1/60 s is not 3 s).
+    if (showing_ && countdown_ > 0.0f)
+        countdown_ = countdown_ - dt > 1e-4f ? countdown_ - dt : 0.0f;
+}
+
+void AdService::answerDueLoads() {
     double now = engine_.clock().timePrecise();
     std::vector<std::shared_ptr<Advert>> due;
     std::erase_if(pending_, [&](const std::shared_ptr<Advert>& ad) {
@@ -192,9 +199,6 @@ HOST_HOT void AdService::update(float dt) {
             notifyError(ad, "No fill");
         }
     }
-    // The tolerance absorbs the rounding of summed frame lengths (180 x 1/60 s is not 3 s).
-    if (showing_ && countdown_ > 0.0f)
-        countdown_ = countdown_ - dt > 1e-4f ? countdown_ - dt : 0.0f;
 }
 
 void AdService::closeOverlay() {

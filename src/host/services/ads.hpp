@@ -129,6 +129,7 @@ private:
     friend class Advert;
     void notify(const std::shared_ptr<Advert>& ad, std::function<void()> Advert::*handler);
     void notifyError(const std::shared_ptr<Advert>& ad, const std::string& error);
+    void answerDueLoads(); // the loads whose answer time has come, in the order asked
     std::shared_ptr<Advert> make(Advert::Kind kind, const std::string& placement);
 
     Engine& engine_;
