@@ -58,10 +58,10 @@ HOST_HOT void DragObject::update() {
     host::Vec3 a = gripPoint();
 
     // A modal (option menu, quit question, win card) takes the pointer: no throw under it. With
-    // tap aiming on, the pointer aims through AssistAim instead of swiping.
-    const bool modal = gm->ModalOpen();
-    const bool swipe = !modal && !gm->AssistMode();
-    if (in.pointerHeld() && gm->CanThrow() && swipe) {
+    // tap aiming on, the pointer aims through AssistAim instead of swiping. Asked only while the
+    // pointer is in play.
+    auto swipe = [gm] { return !gm->ModalOpen() && !gm->AssistMode(); };
+    if (in.pointerHeld() && gm->CanThrow() && swipe()) {
         if (in.pointerPressed()) {
             touchTimeStart = e.clock().time();
             startPos = in.pointerPosition();
@@ -81,7 +81,7 @@ HOST_HOT void DragObject::update() {
             setLine(1, a);
     }
 
-    if (in.pointerReleased() && gm->CanThrow() && gm->DoubleCheck() && swipe) {
+    if (in.pointerReleased() && gm->CanThrow() && gm->DoubleCheck() && swipe()) {
         touchTimeFinish = e.clock().time();
         timeInterval = touchTimeFinish - touchTimeStart;
         endPos = in.pointerPosition();
