@@ -111,18 +111,35 @@ double rawWindowSeconds(b2World& world) {
     return secondsSince(start);
 }
 
+/// One iteration's untimed start: a fresh session at the window's start and, when `world` is
+/// given, a copy of its world for the raw reference. Empty when ready, else why not.
+std::string prepareWindow(const Level& level, std::unique_ptr<Session>& session,
+                          std::unique_ptr<b2World>* world) {
+    if (world) world->reset();
+    // The old session goes first: the game keeps its single instances in statics.
+    session.reset();
+    session = sessionInFlight(level);
+    b2World& source = session->engine().physics().raw();
+    if (!somethingFlies(source)) return "the throw did not leave the platform";
+    if (world) {
+        try {
+            *world = cloneWorld(source);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+    return {};
+}
+
 void engineInFlight(benchmark::State& state, const Level& level) {
     std::unique_ptr<Session> session;
     double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        // The old session goes first: the game keeps its single instances in statics.
-        session.reset();
-        session = sessionInFlight(level);
-        bool flies = somethingFlies(session->engine().physics().raw());
+        std::string error = prepareWindow(level, session, nullptr);
         state.ResumeTiming();
-        if (!flies) {
-            state.SkipWithError("the throw did not leave the platform");
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
         double window = engineWindowSeconds(*session);
@@ -142,22 +159,10 @@ void rawBox2dInFlight(benchmark::State& state, const Level& level) {
     double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        world.reset();
-        session.reset();
-        session = sessionInFlight(level);
-        b2World& source = session->engine().physics().raw();
-        const bool flies = somethingFlies(source);
-        std::string error;
-        if (flies) {
-            try {
-                world = cloneWorld(source);
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-        }
+        std::string error = prepareWindow(level, session, &world);
         state.ResumeTiming();
-        if (!flies || !world) {
-            state.SkipWithError(flies ? error.c_str() : "the throw did not leave the platform");
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
         double window = rawWindowSeconds(*world);
@@ -172,22 +177,18 @@ void rawBox2dInFlight(benchmark::State& state, const Level& level) {
 // (frequency, neighbours) reaches both alike. The ratio is the sum of the engine's windows over
 // the sum of the raw ones.
 void pairedInFlight(benchmark::State& state, const Level& level) {
-    std::unique_ptr<Session> source = sessionInFlight(level);
-    b2World& sourceWorld = source->engine().physics().raw();
-    if (!somethingFlies(sourceWorld)) {
-        state.SkipWithError("the throw did not leave the platform");
-        return;
-    }
     std::unique_ptr<Session> session;
     std::unique_ptr<b2World> world;
     double engineSeconds = 0.0, rawSeconds = 0.0;
     bool rawFirst = false;
     for (auto _ : state) {
         state.PauseTiming();
-        session.reset();
-        session = sessionInFlight(level);
-        world = cloneWorld(sourceWorld);
+        std::string error = prepareWindow(level, session, &world);
         state.ResumeTiming();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
         double raw = 0.0, engine = 0.0;
         if (rawFirst) {
             raw = rawWindowSeconds(*world);

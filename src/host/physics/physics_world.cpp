@@ -640,11 +640,6 @@ HOST_HOT bool PhysicsWorld::enabledPose(BodyId id, Vec2& position, float& degree
     return true;
 }
 
-HOST_HOT bool PhysicsWorld::enabled(BodyId id) const {
-    const b2Body* b = impl_->b2(id);
-    return b && b->IsEnabled();
-}
-
 void PhysicsWorld::addForceAtPoint(BodyId id, Vec2 force, Vec2 worldPoint) {
     if (b2Body* b = impl_->b2(id)) b->ApplyForce(toB2(force), toB2(worldPoint), true);
 }

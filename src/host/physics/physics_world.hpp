@@ -169,7 +169,6 @@ public:
     /// A disabled body is out of the simulation and the probes; its pairs end as with
     /// destroyBody(), and enabling it again starts them afresh.
     void setEnabled(BodyId id, bool on);
-    bool enabled(BodyId id) const;
     /// The pose of an enabled body in one lookup (position, rotation in degrees); false, and the
     /// outputs untouched, for a missing or disabled body.
     bool enabledPose(BodyId id, Vec2& position, float& degrees) const;
